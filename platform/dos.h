@@ -1,0 +1,110 @@
+// DOS services: console output at the hardware cursor, the file calls with
+// their DOS error numbers, and the end of the program with an exit code.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/speaker.h"
+#include "platform/video.h"
+
+namespace pc {
+
+// DOS error numbers as the file calls return them.
+namespace dos_error {
+constexpr std::uint16_t None = 0;
+constexpr std::uint16_t FileNotFound = 2;
+constexpr std::uint16_t PathNotFound = 3;
+constexpr std::uint16_t TooManyOpenFiles = 4;
+constexpr std::uint16_t AccessDenied = 5;
+constexpr std::uint16_t InvalidHandle = 6;
+constexpr std::uint16_t SharingViolation = 32;
+constexpr std::uint16_t LockViolation = 33;
+// Critical (device) errors come as 19 + the device error code 0-12.
+constexpr std::uint16_t DeviceErrorBase = 19;
+constexpr std::uint16_t WriteProtected = 19;
+constexpr std::uint16_t UnknownUnit = 20;
+constexpr std::uint16_t DriveNotReady = 21;
+constexpr std::uint16_t UnknownMedia = 26;
+constexpr std::uint16_t WriteFault = 29;
+constexpr std::uint16_t ReadFault = 30;
+constexpr std::uint16_t GeneralFailure = 31;
+}  // namespace dos_error
+
+// The DOS error number for a failed call's errno, from one table.
+std::uint16_t DosErrorFromErrno(int error_number);
+
+// Is this DOS error a device (critical) error, and which device code is it?
+constexpr bool IsDeviceError(std::uint16_t error) {
+  return error >= dos_error::DeviceErrorBase && error <= dos_error::DeviceErrorBase + 12;
+}
+
+// The program's end: thrown by Exit and caught where the program was started,
+// so that a whole program can run in-process and hand back its exit code.
+struct ProgramExit {
+  int code;
+};
+
+using FileHandle = std::int16_t;
+
+// Hears console output for logs (the scripted back end records it).
+class ConsoleListener {
+ public:
+  virtual ~ConsoleListener() = default;
+  virtual void ConsoleOutput(std::uint8_t character) = 0;
+};
+
+class Dos {
+ public:
+  // Files live in the directory that directory_fd names (the current directory).
+  Dos(Display& display, Speaker& speaker, int directory_fd, ConsoleListener* listener)
+      : display_(display), speaker_(speaker), directory_fd_(directory_fd), listener_(listener) {}
+  ~Dos();
+  Dos(const Dos&) = delete;
+  Dos& operator=(const Dos&) = delete;
+
+  // Console output of one character at the hardware cursor, as the BIOS
+  // teletype writes it: the cell keeps its attribute; 7 rings the bell, 8
+  // moves left (not past column 1), 10 moves down and scrolls the whole
+  // screen on the last row, 13 goes to column 1; the cursor follows.
+  void WriteChar(std::uint8_t character);
+  // Console output of a text up to its "$".
+  void WriteDollarText(std::string_view text);
+  // Console output of every byte of a text.
+  void WriteText(std::string_view text);
+
+  // Create a file with normal attributes, or empty an existing one, and open it for writing.
+  std::uint16_t Create(std::string_view name, FileHandle& handle);
+  // Open an existing file for writing, at position 0.
+  std::uint16_t OpenForWriting(std::string_view name, FileHandle& handle);
+  // Write bytes at the file position; written < bytes.size() is a short write (disk full).
+  std::uint16_t Write(FileHandle handle, std::span<const std::uint8_t> bytes, std::size_t& written);
+  // Move the file position: origin 0 from the start, 1 from here, 2 from the end.
+  std::uint16_t Seek(FileHandle handle, std::int64_t offset, int origin, std::int64_t& position);
+  // A write of zero bytes: the file ends at the file position.
+  std::uint16_t Truncate(FileHandle handle);
+  std::uint16_t Close(FileHandle handle);
+  // Closes every file the program left open (at its end).
+  void CloseAll();
+  std::size_t OpenFiles() const { return open_.size(); }
+
+  // Ends the program with the exit code's low byte.
+  [[noreturn]] void Exit(int code);
+
+ private:
+  void LineFeed();
+  int FdOf(FileHandle handle) const;
+  std::uint16_t NotFound(const std::string& path) const;
+
+  Display& display_;
+  Speaker& speaker_;
+  int directory_fd_;
+  ConsoleListener* listener_;
+  std::map<FileHandle, int> open_;  // DOS handle -> host file descriptor
+  FileHandle next_handle_ = 5;      // 0-4 are the standard devices
+};
+
+}  // namespace pc

@@ -1,0 +1,107 @@
+// The host: the back end that stands in for the PC's hardware, and the
+// machine that ties the pieces together. Program logic never sleeps, spins
+// or reads a file descriptor: every wait goes through Machine::Wait.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/dos.h"
+#include "platform/keyboard.h"
+#include "platform/speaker.h"
+#include "platform/video.h"
+
+namespace pc {
+
+constexpr std::int64_t NoDeadline = std::numeric_limits<std::int64_t>::max();
+
+// Something that arrived from outside: a key, a lone shift or lock key going
+// down, Ctrl-Break, or a request to end the program (a termination signal).
+struct InputEvent {
+  enum class Kind : std::uint8_t { Key, ModifierDown, Break, Terminate };
+  Kind kind = Kind::Key;
+  Keystroke keystroke;
+  int signal_number = 0;
+  std::int64_t time_ns = 0;  // when it arrived, in the program's time
+};
+
+// Thrown by a back end to stop a run that will never end by itself (a
+// script that has run out of time); the run unwinds like an exit.
+struct BackendStop {};
+
+// What a machine runs on: the real terminal, or a script with virtual time.
+class Backend : public SpeakerSink, public ConsoleListener {
+ public:
+  // The program's time: nanoseconds since its start.
+  virtual std::int64_t NowNs() = 0;
+  // Blocks until an event arrives or the deadline passes, and appends what
+  // arrived. A deadline at or before now takes in what is there and returns.
+  virtual void WaitForEvents(std::int64_t deadline_ns, std::vector<InputEvent>& events) = 0;
+  // Shows the display as it stands.
+  virtual void Present(const Display& display) = 0;
+  // The program has ended with this exit code: show the final screen and
+  // hand the terminal back.
+  virtual void Finish(const Display& display, int exit_code) = 0;
+  // The directory that the program's files live in.
+  virtual int DirectoryFd() = 0;
+  void ConsoleOutput(std::uint8_t /*character*/) override {}
+};
+
+class Machine {
+ public:
+  explicit Machine(Backend& backend);
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  Display& display() { return display_; }
+  Keyboard& keyboard() { return keyboard_; }
+  Speaker& speaker() { return speaker_; }
+  Dos& dos() { return dos_; }
+  Backend& backend() { return backend_; }
+
+  std::int64_t NowNs() { return backend_.NowNs(); }
+  // Clock ticks dispatched so far.
+  std::int64_t Ticks() const { return ticks_; }
+
+  // The one blocking call: shows the screen, then blocks until the next
+  // input event, clock tick or the deadline, and dispatches what arrived
+  // (keys into the buffer, key-down and tick handlers, Ctrl-Break).
+  void Wait(std::int64_t deadline_ns = NoDeadline);
+  // Takes in what has arrived without blocking.
+  void Pump();
+
+  // Heard at every clock tick.
+  void SetTickHandler(std::function<void()> handler) { tick_handler_ = std::move(handler); }
+  // Run when a termination signal ends the program: closes what the program
+  // holds open, as its normal end would.
+  void SetShutdownHandler(std::function<void()> handler) { shutdown_ = std::move(handler); }
+
+  // Runs a program to its end and returns its exit code (NotEnded if the
+  // back end stopped it first). The terminal is handed back either way.
+  static constexpr int NotEnded = -1;
+  int Run(const std::function<void()>& program);
+
+ private:
+  void Dispatch();
+  void DispatchTicksUntil(std::int64_t time_ns);
+
+  Backend& backend_;
+  Display display_;
+  Keyboard keyboard_;
+  Speaker speaker_;
+  Dos dos_;
+  std::int64_t ticks_ = 0;
+  std::function<void()> tick_handler_;
+  std::function<void()> shutdown_;
+  std::vector<InputEvent> events_;
+};
+
+// The machine that the running program is on.
+Machine& Current();
+
+}  // namespace pc

@@ -1,0 +1,113 @@
+// The PC's text display: the two video buffers, the video mode, the hardware
+// cursor and the display status register.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace pc {
+
+constexpr int ScreenColumns = 80;
+constexpr int ScreenRows = 25;
+constexpr int RowBytes = 2 * ScreenColumns;  // a cell is character byte, attribute byte
+constexpr std::size_t ShownBytes = RowBytes * ScreenRows;
+
+constexpr std::uint16_t ColourSegment = 0xB800;
+constexpr std::uint16_t MonoSegment = 0xB000;
+constexpr std::size_t ColourBufferBytes = 32 * 1024;
+constexpr std::size_t MonoBufferBytes = 4 * 1024;
+
+constexpr std::uint8_t ModeColour40 = 1;
+constexpr std::uint8_t ModeMono80 = 2;
+constexpr std::uint8_t ModeColour80 = 3;
+constexpr std::uint8_t ModeMonochrome = 7;
+
+// Byte offset of the cell at row, column (both from 0).
+constexpr std::size_t CellOffset(int row, int column) {
+  return static_cast<std::size_t>(RowBytes * row + 2 * column);
+}
+
+// One video buffer as plain bytes. A store past the end is dropped and a load
+// past the end reads FFh, as open bus does; nothing ever goes out of bounds.
+class VideoBuffer {
+ public:
+  VideoBuffer(std::uint16_t segment, std::size_t size_bytes)
+      : segment_(segment), bytes_(size_bytes, 0) {}
+
+  std::uint16_t Segment() const { return segment_; }
+  std::size_t Size() const { return bytes_.size(); }
+  std::uint8_t Load(std::size_t offset) const {
+    return offset < bytes_.size() ? bytes_[offset] : std::uint8_t{0xFF};
+  }
+  void Store(std::size_t offset, std::uint8_t value) {
+    if (offset < bytes_.size()) bytes_[offset] = value;
+  }
+  void StoreCell(std::size_t offset, std::uint8_t character, std::uint8_t attribute) {
+    Store(offset, character);
+    Store(offset + 1, attribute);
+  }
+  const std::uint8_t* Data() const { return bytes_.data(); }
+
+ private:
+  std::uint16_t segment_;
+  std::vector<std::uint8_t> bytes_;
+};
+
+enum class CursorShape : std::uint8_t { Underline, HalfBlock };
+
+// The hardware cursor; row and column count from 0.
+struct HardwareCursor {
+  int row = 0;
+  int column = 0;
+  bool visible = true;
+  CursorShape shape = CursorShape::Underline;
+  bool operator==(const HardwareCursor&) const = default;
+};
+
+// Port 3DAh: bit 0 while the beam is in a retrace, bit 3 in the vertical one.
+constexpr std::uint8_t StatusRetrace = 0x01;
+constexpr std::uint8_t StatusVerticalRetrace = 0x08;
+
+class Display {
+ public:
+  Display() = default;
+
+  // The video mode as the BIOS video service reports it (3 at start).
+  std::uint8_t Mode() const { return mode_; }
+  void SetMode(std::uint8_t mode) { mode_ = mode; }
+
+  VideoBuffer& Colour() { return colour_; }
+  VideoBuffer& Mono() { return mono_; }
+  const VideoBuffer& Colour() const { return colour_; }
+  const VideoBuffer& Mono() const { return mono_; }
+  // The buffer of the current mode: monochrome in mode 7, colour otherwise.
+  VideoBuffer& Current() { return mode_ == ModeMonochrome ? mono_ : colour_; }
+  const VideoBuffer& Current() const { return mode_ == ModeMonochrome ? mono_ : colour_; }
+
+  HardwareCursor& Cursor() { return cursor_; }
+  const HardwareCursor& Cursor() const { return cursor_; }
+
+  // Reads the display status register. The emulated beam moves on at every
+  // read, so a wait for the end and then the start of a retrace always ends
+  // within a few reads.
+  std::uint8_t ReadStatus();
+
+  // The shown 80x25 cells, as character and attribute at row, column.
+  std::uint8_t ShownChar(int row, int column) const {
+    return Current().Load(CellOffset(row, column));
+  }
+  std::uint8_t ShownAttr(int row, int column) const {
+    return Current().Load(CellOffset(row, column) + 1);
+  }
+
+ private:
+  std::uint8_t mode_ = ModeColour80;
+  VideoBuffer colour_{ColourSegment, ColourBufferBytes};
+  VideoBuffer mono_{MonoSegment, MonoBufferBytes};
+  HardwareCursor cursor_;
+  std::uint32_t status_reads_ = 0;
+};
+
+}  // namespace pc

@@ -1,0 +1,51 @@
+#include "platform/video.h"
+
+#include <gtest/gtest.h>
+
+namespace pc {
+namespace {
+
+TEST(VideoBuffer, StoresPastTheEndAreDropped) {
+  struct Case {
+    const char* name;
+    std::size_t size;
+  };
+  for (const Case& c : {Case{"colour", ColourBufferBytes}, Case{"mono", MonoBufferBytes}}) {
+    VideoBuffer buffer(0, c.size);
+    buffer.Store(c.size - 1, 0x41);
+    buffer.Store(c.size, 0x42);
+    buffer.Store(c.size + 1000000, 0x43);
+    EXPECT_EQ(buffer.Load(c.size - 1), 0x41) << c.name;
+    EXPECT_EQ(buffer.Load(c.size), 0xFF) << c.name;
+    EXPECT_EQ(buffer.Size(), c.size) << c.name;
+  }
+}
+
+TEST(Display, ShowsTheBufferOfTheCurrentMode) {
+  Display display;
+  EXPECT_EQ(display.Mode(), ModeColour80);
+  display.Colour().StoreCell(CellOffset(24, 79), 'C', 0x1E);
+  display.Mono().StoreCell(CellOffset(24, 79), 'M', 0x07);
+  EXPECT_EQ(display.ShownChar(24, 79), 'C');
+  EXPECT_EQ(display.ShownAttr(24, 79), 0x1E);
+  display.SetMode(ModeMonochrome);
+  EXPECT_EQ(display.ShownChar(24, 79), 'M');
+  EXPECT_EQ(CellOffset(24, 79), 3998u);
+}
+
+TEST(Display, RetraceWaitsAlwaysEnd) {
+  Display display;
+  for (int cell = 0; cell < 1000; ++cell) {
+    int reads = 0;
+    while ((display.ReadStatus() & StatusRetrace) != 0) ASSERT_LT(++reads, 10);
+    while ((display.ReadStatus() & (StatusRetrace | StatusVerticalRetrace)) == 0) {
+      ASSERT_LT(++reads, 10);
+    }
+  }
+  bool vertical_seen = false;
+  for (int read = 0; read < 64; ++read) vertical_seen |= (display.ReadStatus() & StatusVerticalRetrace) != 0;
+  EXPECT_TRUE(vertical_seen);
+}
+
+}  // namespace
+}  // namespace pc
