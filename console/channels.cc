@@ -1,0 +1,7 @@
+#include "console/channels.h"
+
+namespace console {
+
+void CloseAllChannels() {}
+
+}  // namespace console

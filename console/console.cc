@@ -1,0 +1,249 @@
+#include "console/console.h"
+
+#include "console/channels.h"
+#include "console/key_labels.h"
+#include "platform/host.h"
+
+namespace console {
+namespace {
+
+ConsoleState state;
+
+// The emulated adapter is not a CGA: its video memory shows no snow, so
+// stores need no retrace wait. A CGA would wait for each cell.
+constexpr bool AdapterShowsSnow = false;
+
+// More empty polls in a row than the menu's longest run of polls between
+// two other statements: the program is idling in a tight poll loop, and the
+// host may sleep until the next event or clock tick.
+constexpr int TightLoopPolls = 4;
+
+pc::Machine& Pc() { return pc::Current(); }
+
+// The extended keys (code 0 and a scan code) that a poll hands on, as
+// ranges of scan codes; every other one is dropped.
+struct ScanRange {
+  std::uint8_t first, last;
+};
+constexpr ScanRange PassedExtendedKeys[] = {
+    {3, 3},       // Ctrl-2
+    {15, 15},     // Shift-Tab
+    {16, 25},     // Alt with Q-P
+    {30, 38},     // Alt with A-L
+    {44, 50},     // Alt with Z-M
+    {59, 68},     // F1-F10
+    {71, 73},     // Home, Up, PgUp
+    {75, 75},     // Left
+    {77, 77},     // Right
+    {79, 83},     // End, Down, PgDn, Ins, Del
+    {84, 113},    // Shift, Ctrl and Alt with F1-F10
+    {114, 119},   // Ctrl with PrtSc, Left, Right, End, PgDn, Home
+    {120, 131},   // Alt with 1-9, 0, -, =
+    {132, 132},   // Ctrl-PgUp
+    {133, 140},   // F11, F12, and with Shift, Ctrl and Alt
+};
+
+bool IsPassedExtendedKey(std::uint8_t scan) {
+  for (const ScanRange& range : PassedExtendedKeys) {
+    if (scan >= range.first && scan <= range.last) return true;
+  }
+  return false;
+}
+
+// Waits, on a CGA, for the start of a horizontal retrace; once a vertical
+// retrace was seen the rest of the text goes without waiting.
+void WaitForRetrace(bool& vertical_seen) {
+  if (!AdapterShowsSnow || vertical_seen) return;
+  pc::Display& display = Pc().display();
+  while ((display.ReadStatus() & pc::StatusRetrace) != 0) {
+  }
+  std::uint8_t status = 0;
+  while (((status = display.ReadStatus()) & (pc::StatusRetrace | pc::StatusVerticalRetrace)) == 0) {
+  }
+  vertical_seen = (status & pc::StatusVerticalRetrace) != 0;
+}
+
+void BlankRow(int row) {
+  pc::VideoBuffer& buffer = Pc().display().Current();
+  for (int column = 0; column < state.ScreenWidth; ++column) {
+    buffer.StoreCell(pc::CellOffset(row - 1, column), ' ', state.BlankAttr);
+  }
+}
+
+// Rows 2-24 move up to rows 1-23; row 24 becomes blank; row 25 stays.
+void ScrollWindow() {
+  pc::VideoBuffer& buffer = Pc().display().Current();
+  const std::size_t top = pc::CellOffset(state.WindowTop - 1, 0);
+  const std::size_t bottom = pc::CellOffset(state.WindowBottom - 1, 0);
+  for (std::size_t offset = top; offset < bottom; ++offset) {
+    buffer.Store(offset, buffer.Load(offset + pc::RowBytes));
+  }
+  BlankRow(state.WindowBottom);
+}
+
+// The first screen statement hides the cursor and, if the run started on
+// row 25, scrolls the window once.
+void FirstScreenStatement() {
+  if (state.screen_statement_seen) return;
+  state.screen_statement_seen = true;
+  if (state.scroll_at_first_statement) ScrollWindow();
+  Pc().display().Cursor().visible = false;
+}
+
+void Print(std::string_view text) {
+  NoteStatement();
+  FirstScreenStatement();
+  const std::size_t room = state.ScreenWidth - (state.PrintColumn - 1);
+  if ((text.size() > room || text.size() >= 256) && state.PrintColumn != 1) LineEnd();
+  for (const char c : text) WriteScreenChar(static_cast<std::uint8_t>(c));
+}
+
+}  // namespace
+
+ConsoleState& State() { return state; }
+
+void StartConsole() {
+  state = ConsoleState{};
+  pc::Display& display = Pc().display();
+  const pc::HardwareCursor& cursor = display.Cursor();
+  state.start_cursor_visible = cursor.visible;
+  state.start_cursor_shape = cursor.shape;
+  state.PrintRow = static_cast<std::uint8_t>(cursor.row + 1);
+  state.PrintColumn = static_cast<std::uint8_t>(cursor.column + 1);
+  if (state.PrintRow > state.WindowBottom) {
+    state.PrintRow = state.WindowBottom;
+    state.scroll_at_first_statement = true;
+  }
+  Pc().SetShutdownHandler([] { CloseAllChannels(); });
+}
+
+void NoteStatement() { state.empty_polls = 0; }
+
+void PlaceHardwareCursor() {
+  pc::HardwareCursor& cursor = Pc().display().Cursor();
+  cursor.row = state.PrintRow - 1;
+  cursor.column = std::min(state.PrintColumn, state.ScreenWidth) - 1;
+}
+
+void WriteScreenChar(std::uint8_t character) {
+  if (state.PrintColumn > state.ScreenWidth) LineEnd();
+  bool vertical_seen = false;
+  WaitForRetrace(vertical_seen);
+  Pc().display().Current().StoreCell(pc::CellOffset(state.PrintRow - 1, state.PrintColumn - 1),
+                                     character, state.TextAttr);
+  ++state.PrintColumn;
+  PlaceHardwareCursor();
+}
+
+void LineEnd() {
+  state.PrintColumn = 1;
+  if (state.PrintRow >= state.WindowBottom) {
+    ScrollWindow();
+    state.PrintRow = state.WindowBottom;
+  } else {
+    ++state.PrintRow;
+  }
+  PlaceHardwareCursor();
+}
+
+void ClearScreen() {
+  NoteStatement();
+  FirstScreenStatement();
+  for (int row = state.WindowTop; row <= state.WindowBottom; ++row) BlankRow(row);
+  if (state.key_labels_shown) {
+    DrawKeyLabels();
+  } else {
+    BlankRow(state.ScreenRows);
+  }
+  state.PrintRow = state.WindowTop;
+  state.PrintColumn = 1;
+  PlaceHardwareCursor();
+}
+
+void MoveCursor(std::int16_t row, std::int16_t column) {
+  NoteStatement();
+  FirstScreenStatement();
+  const bool row_ok = (row >= state.WindowTop && row <= state.WindowBottom) ||
+                      (row == state.ScreenRows && !state.key_labels_shown);
+  const bool column_ok = column >= 1 && column <= state.ScreenWidth;
+  if (!row_ok || !column_ok) StopWithError(ErrorMessage::IllegalFunctionCall, site::MoveCursor);
+  state.PrintRow = static_cast<std::uint8_t>(row);
+  state.PrintColumn = static_cast<std::uint8_t>(column);
+  PlaceHardwareCursor();
+}
+
+void PrintLine(std::string_view text) {
+  Print(text);
+  LineEnd();
+}
+
+void PrintText(std::string_view text) { Print(text); }
+
+void RingBell() {
+  NoteStatement();
+  Pc().dos().WriteChar(7);
+}
+
+std::string PollKey() {
+  pc::Machine& machine = Pc();
+  pc::Keyboard& keyboard = machine.keyboard();
+  if (keyboard.Empty()) {
+    machine.Pump();
+    if (keyboard.Empty() && ++state.empty_polls > TightLoopPolls) machine.Wait();
+  }
+  while (const auto key = keyboard.Take()) {
+    state.empty_polls = 0;
+    if (key->character != 0 && key->character != 0xE0) return std::string(1, static_cast<char>(key->character));
+    if (IsPassedExtendedKey(key->scan)) return std::string{'\0', static_cast<char>(key->scan)};
+  }
+  return {};
+}
+
+void SleepSeconds(std::int32_t seconds) {
+  NoteStatement();
+  pc::Machine& machine = Pc();
+  if (!state.handlers_installed) {
+    state.handlers_installed = true;
+    machine.keyboard().SetKeyDownHandler([] {
+      if (state.sleeping) state.sleeping = state.countdown_armed = false;
+    });
+    machine.SetTickHandler([] {
+      if (state.countdown_armed && --state.countdown_ticks == 0) {
+        state.sleeping = state.countdown_armed = false;
+      }
+    });
+  }
+  state.countdown_armed = seconds >= 1 && seconds <= 131071;
+  if (state.countdown_armed) {
+    const std::int32_t fifths = seconds / 5 + (seconds % 5 >= 3 ? 1 : 0);
+    state.countdown_ticks = 18 * seconds + fifths;
+  }
+  state.sleeping = true;
+  while (state.sleeping) machine.Wait();
+}
+
+void RestoreAndExit() {
+  HideKeyLabels();
+  pc::Machine& machine = Pc();
+  PlaceHardwareCursor();
+  pc::HardwareCursor& cursor = machine.display().Cursor();
+  cursor.visible = state.start_cursor_visible;
+  cursor.shape = state.start_cursor_shape;
+  machine.keyboard().SetKeyDownHandler(nullptr);
+  machine.SetTickHandler(nullptr);
+  machine.SetShutdownHandler(nullptr);
+  state.handlers_installed = false;
+  machine.dos().Exit(0);
+}
+
+void EndProgram() {
+  CloseAllChannels();
+  RestoreAndExit();
+}
+
+std::string CharacterOf(int code) {
+  if (code < 0 || code > 255) StopWithError(ErrorMessage::IllegalFunctionCall, site::CharacterOf);
+  return std::string(1, static_cast<char>(code));
+}
+
+}  // namespace console
