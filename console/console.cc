@@ -104,6 +104,7 @@ ConsoleState& State() { return state; }
 
 void StartConsole() {
   state = ConsoleState{};
+  ForgetAllChannels();
   pc::Display& display = Pc().display();
   const pc::HardwareCursor& cursor = display.Cursor();
   state.start_cursor_visible = cursor.visible;
@@ -114,7 +115,7 @@ void StartConsole() {
     state.PrintRow = state.WindowBottom;
     state.scroll_at_first_statement = true;
   }
-  Pc().SetShutdownHandler([] { CloseAllChannels(); });
+  Pc().SetShutdownHandler([] { CloseAllChannelsQuietly(); });
 }
 
 void NoteStatement() { state.empty_polls = 0; }

@@ -1,0 +1,352 @@
+#include "console/line_editor.h"
+
+#include <algorithm>
+
+#include "console/console.h"
+#include "console/fault.h"
+#include "console/key_labels.h"
+#include "platform/host.h"
+
+namespace console {
+namespace {
+
+enum class Action : std::uint8_t {
+  Type,  // a character for the line
+  Enter,
+  Left,
+  Right,
+  Home,
+  End,
+  WordLeft,
+  WordRight,
+  DeleteToEnd,
+  DeleteLine,
+  Backspace,
+  Delete,
+  Tab,
+  ToggleInsert,
+  ToggleKeyLabels,
+  Break,
+  Nothing,
+  Bell,
+};
+
+enum class InsertEffect : std::uint8_t { Off, Kept, Toggled };
+
+struct Command {
+  Action action;
+  InsertEffect insert;
+};
+
+constexpr Command Typed{Action::Type, InsertEffect::Kept};
+constexpr Command Refused{Action::Bell, InsertEffect::Kept};
+
+// What each control code does; a key and its control code act alike.
+constexpr Command ControlCodes[32] = {
+    Refused,                                         // 0
+    Typed,                                           // 1 Ctrl-A
+    {Action::WordLeft, InsertEffect::Off},           // 2 Ctrl-B
+    {Action::Break, InsertEffect::Off},              // 3 Ctrl-C
+    Typed,                                           // 4 Ctrl-D
+    {Action::DeleteToEnd, InsertEffect::Off},        // 5 Ctrl-E
+    {Action::WordRight, InsertEffect::Off},          // 6 Ctrl-F
+    Refused,                                         // 7 Ctrl-G
+    {Action::Backspace, InsertEffect::Kept},         // 8 Backspace, Ctrl-H
+    {Action::Tab, InsertEffect::Kept},               // 9 Tab, Ctrl-I
+    {Action::Nothing, InsertEffect::Off},            // 10 Ctrl-J
+    {Action::Home, InsertEffect::Off},               // 11 Ctrl-K
+    Refused,                                         // 12 Ctrl-L
+    {Action::Enter, InsertEffect::Off},              // 13 Enter, Ctrl-M
+    {Action::End, InsertEffect::Off},                // 14 Ctrl-N
+    Typed,                                           // 15 Ctrl-O
+    Typed,                                           // 16 Ctrl-P
+    Typed,                                           // 17 Ctrl-Q
+    {Action::ToggleInsert, InsertEffect::Toggled},   // 18 Ctrl-R
+    Typed,                                           // 19 Ctrl-S
+    {Action::ToggleKeyLabels, InsertEffect::Kept},   // 20 Ctrl-T
+    {Action::DeleteLine, InsertEffect::Off},         // 21 Ctrl-U
+    Typed,                                           // 22 Ctrl-V
+    Typed,                                           // 23 Ctrl-W
+    Typed,                                           // 24 Ctrl-X
+    Typed,                                           // 25 Ctrl-Y
+    Typed,                                           // 26 Ctrl-Z
+    {Action::DeleteLine, InsertEffect::Off},         // 27 Esc
+    {Action::Right, InsertEffect::Off},              // 28 Ctrl-backslash
+    {Action::Left, InsertEffect::Off},               // 29 Ctrl-]
+    Refused,                                         // 30 Ctrl-^
+    Refused,                                         // 31 Ctrl-_
+};
+constexpr std::uint8_t DeleteCode = 127;  // Del, and Ctrl-Backspace
+constexpr Command DeleteCommand{Action::Delete, InsertEffect::Kept};
+
+// The keys without a character code that the editor knows, by scan code;
+// every other one sounds the bell.
+struct ExtendedKey {
+  std::uint8_t first_scan, last_scan;
+  Command command;
+};
+constexpr ExtendedKey ExtendedKeys[] = {
+    {59, 68, {Action::Nothing, InsertEffect::Kept}},    // F1-F10
+    {133, 134, {Action::Nothing, InsertEffect::Kept}},  // F11, F12
+    {75, 75, ControlCodes[29]},                         // Left
+    {77, 77, ControlCodes[28]},                         // Right
+    {71, 71, ControlCodes[11]},                         // Home
+    {79, 79, ControlCodes[14]},                         // End
+    {115, 115, ControlCodes[2]},                        // Ctrl-Left
+    {116, 116, ControlCodes[6]},                        // Ctrl-Right
+    {117, 117, ControlCodes[5]},                        // Ctrl-End
+    {82, 82, ControlCodes[18]},                         // Ins
+    {83, 83, DeleteCommand},                            // Del
+    {0, 0, ControlCodes[3]},                            // Ctrl-Break
+};
+
+Command CommandOf(pc::Keystroke key) {
+  const bool extended = key.character == 0 || (key.character == 0xE0 && key.scan != 0);
+  if (!extended) {
+    if (key.character == DeleteCode) return DeleteCommand;
+    return key.character < 32 ? ControlCodes[key.character] : Typed;
+  }
+  for (const ExtendedKey& row : ExtendedKeys) {
+    if (key.scan >= row.first_scan && key.scan <= row.last_scan) return row.command;
+  }
+  return Refused;
+}
+
+bool IsWordCharacter(std::uint8_t c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+int Width() { return State().ScreenWidth; }
+
+void MovePrintPosition(ScreenPlace place) {
+  ConsoleState& state = State();
+  state.PrintRow = static_cast<std::uint8_t>(place.row);
+  state.PrintColumn = static_cast<std::uint8_t>(place.column);
+  PlaceHardwareCursor();
+}
+
+// Draws one character at the print position by the screen rule; when that
+// scrolls the window, the line's first row moves up with the rest.
+void Echo(LineEditor& editor, std::uint8_t character) {
+  const ConsoleState& state = State();
+  if (state.PrintColumn > state.ScreenWidth && state.PrintRow >= state.WindowBottom) {
+    --editor.start_row;
+  }
+  WriteScreenChar(character);
+}
+
+// Where drawing the character at the index starts: a cell in column 1 is
+// reached through the wrap pending behind the row above, so that a line
+// growing onto a new row from row 24 scrolls the window.
+ScreenPlace DrawingPlaceOf(const LineEditor& editor, int index) {
+  const int offset = editor.start_column - 1 + index;
+  if (index > 0 && offset % Width() == 0) return {editor.start_row + (offset - 1) / Width(), Width() + 1};
+  return {editor.start_row + offset / Width(), offset % Width() + 1};
+}
+
+// Shows the line again from the first changed character to its end, blanks
+// the cells a shortened line no longer covers, and puts the cursor back.
+void Redraw(LineEditor& editor, int first, int old_length) {
+  MovePrintPosition(DrawingPlaceOf(editor, first));
+  for (int i = first; i < editor.length; ++i) Echo(editor, editor.line[i]);
+  for (int i = std::max(first, static_cast<int>(editor.length)); i < old_length; ++i) Echo(editor, ' ');
+  MovePrintPosition(PlaceOf(editor, editor.cursor_index));
+}
+
+void SetLength(LineEditor& editor, int length) {
+  editor.length = static_cast<std::uint16_t>(length);
+  editor.line[editor.length] = 0;
+}
+
+// Puts characters into the line at the cursor: inserted, or over the ones
+// there; a group that would pass 255 characters is refused whole.
+void PutCharacters(LineEditor& editor, const std::uint8_t* characters, int count) {
+  if (count == 0) return;
+  const int cursor = editor.cursor_index;
+  const int old_length = editor.length;
+  const int new_length = editor.insert_mode ? old_length + count : std::max(old_length, cursor + count);
+  if (new_length > LineEditor::MaxLength) {
+    RingBell();
+    return;
+  }
+  if (editor.insert_mode) {
+    std::copy_backward(editor.line.begin() + cursor, editor.line.begin() + old_length,
+                       editor.line.begin() + old_length + count);
+  }
+  std::copy(characters, characters + count, editor.line.begin() + cursor);
+  SetLength(editor, new_length);
+  editor.cursor_index = static_cast<std::uint16_t>(cursor + count);
+  Redraw(editor, cursor, old_length);
+}
+
+void PutTypedAhead(LineEditor& editor) {
+  const int count = editor.typed_ahead_count;
+  editor.typed_ahead_count = 0;
+  PutCharacters(editor, editor.typed_ahead.data(), count);
+}
+
+void PutBlanks(LineEditor& editor, int count) {
+  const std::array<std::uint8_t, 8> blanks{' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  PutCharacters(editor, blanks.data(), count);
+}
+
+void EraseAt(LineEditor& editor, int index) {
+  const int old_length = editor.length;
+  std::copy(editor.line.begin() + index + 1, editor.line.begin() + old_length,
+            editor.line.begin() + index);
+  SetLength(editor, old_length - 1);
+  Redraw(editor, index, old_length);
+}
+
+void CutAt(LineEditor& editor, int index) {
+  const int old_length = editor.length;
+  SetLength(editor, index);
+  editor.cursor_index = static_cast<std::uint16_t>(index);
+  Redraw(editor, index, old_length);
+}
+
+void MoveTo(LineEditor& editor, int index) {
+  editor.cursor_index = static_cast<std::uint16_t>(index);
+  MovePrintPosition(PlaceOf(editor, index));
+}
+
+int WordLeftOf(const LineEditor& editor) {
+  int i = editor.cursor_index;
+  while (i > 0 && !IsWordCharacter(editor.line[i - 1])) --i;
+  while (i > 0 && IsWordCharacter(editor.line[i - 1])) --i;
+  return i;
+}
+
+int WordRightOf(const LineEditor& editor) {
+  int i = editor.cursor_index;
+  while (i < editor.length && IsWordCharacter(editor.line[i])) ++i;
+  while (i < editor.length && !IsWordCharacter(editor.line[i])) ++i;
+  return i;
+}
+
+// The screen cursor goes to the line's end (the line drawn from the cursor
+// on); the print position is the cursor's cell from before.
+ScreenPlace DrawToEnd(LineEditor& editor) {
+  const ScreenPlace cursor = PlaceOf(editor, editor.cursor_index);
+  MovePrintPosition(cursor);
+  for (int i = editor.cursor_index; i < editor.length; ++i) Echo(editor, editor.line[i]);
+  return cursor;
+}
+
+void Finish(LineEditor& editor) {
+  const ScreenPlace cursor = DrawToEnd(editor);
+  State().PrintRow = static_cast<std::uint8_t>(cursor.row);
+  State().PrintColumn = static_cast<std::uint8_t>(cursor.column);
+  editor.done = true;
+}
+
+// "*Break*" right behind the line, then the fault stop's end.
+[[noreturn]] void Break(LineEditor& editor) {
+  DrawToEnd(editor);
+  // Behind a line that fills its last row, not over its last character.
+  if (State().PrintColumn > State().ScreenWidth) LineEnd();
+  pc::Machine& machine = pc::Current();
+  machine.keyboard().Discard();
+  machine.dos().WriteText("*Break*");
+  StopAfterReport();
+}
+
+void Perform(LineEditor& editor, Action action) {
+  switch (action) {
+    case Action::Type: break;
+    case Action::Enter: return Finish(editor);
+    case Action::Left:
+      if (editor.cursor_index > 0) MoveTo(editor, editor.cursor_index - 1);
+      return;
+    case Action::Right:
+      if (editor.cursor_index < editor.length) return MoveTo(editor, editor.cursor_index + 1);
+      return PutBlanks(editor, 1);
+    case Action::Home: return MoveTo(editor, 0);
+    case Action::End: return MoveTo(editor, editor.length);
+    case Action::WordLeft: return MoveTo(editor, WordLeftOf(editor));
+    case Action::WordRight: return MoveTo(editor, WordRightOf(editor));
+    case Action::DeleteToEnd: return CutAt(editor, editor.cursor_index);
+    case Action::DeleteLine: return CutAt(editor, 0);
+    case Action::Backspace:
+      if (editor.cursor_index > 0) {
+        --editor.cursor_index;
+        return EraseAt(editor, editor.cursor_index);
+      }
+      if (editor.length > 0) EraseAt(editor, 0);
+      return;
+    case Action::Delete:
+      if (editor.cursor_index < editor.length) EraseAt(editor, editor.cursor_index);
+      return;
+    case Action::Tab: return PutBlanks(editor, 8 - editor.cursor_index % 8);
+    case Action::ToggleInsert: return;
+    case Action::ToggleKeyLabels: return ToggleKeyLabels();
+    case Action::Break: Break(editor);
+    case Action::Nothing: return;
+    case Action::Bell: return RingBell();
+  }
+}
+
+void ApplyInsertEffect(LineEditor& editor, InsertEffect effect) {
+  if (effect == InsertEffect::Off) editor.insert_mode = false;
+  if (effect == InsertEffect::Toggled) editor.insert_mode = !editor.insert_mode;
+}
+
+// The cursor shows only while the editor waits: an underline in overwrite
+// mode, a half-height block in insert mode.
+void ShowCursor(bool shown, bool insert_mode) {
+  pc::HardwareCursor& cursor = pc::Current().display().Cursor();
+  cursor.visible = shown;
+  if (shown) cursor.shape = insert_mode ? pc::CursorShape::HalfBlock : pc::CursorShape::Underline;
+  State().CursorShown = shown;
+}
+
+// The next key; while none is pending the collected characters go into
+// the line and the cursor shows.
+pc::Keystroke NextKey(LineEditor& editor) {
+  pc::Machine& machine = pc::Current();
+  pc::Keyboard& keyboard = machine.keyboard();
+  if (keyboard.Empty()) machine.Pump();
+  if (keyboard.Empty()) {
+    PutTypedAhead(editor);
+    ShowCursor(true, editor.insert_mode);
+    while (keyboard.Empty()) machine.Wait();
+    ShowCursor(false, editor.insert_mode);
+  }
+  return *keyboard.Take();
+}
+
+}  // namespace
+
+ScreenPlace PlaceOf(const LineEditor& editor, int index) {
+  if (index == editor.length) return DrawingPlaceOf(editor, index);
+  const int offset = editor.start_column - 1 + index;
+  return {editor.start_row + offset / Width(), offset % Width() + 1};
+}
+
+void StartLine(LineEditor& editor) {
+  editor = LineEditor{};
+  if (State().PrintColumn > State().ScreenWidth) LineEnd();
+  editor.start_row = State().PrintRow;
+  editor.start_column = State().PrintColumn;
+}
+
+void EditLine(LineEditor& editor) {
+  while (!editor.done) {
+    const pc::Keystroke key = NextKey(editor);
+    const Command command = CommandOf(key);
+    if (command.action == Action::Type) {
+      editor.typed_ahead[editor.typed_ahead_count++] = key.character;
+      if (editor.typed_ahead_count == LineEditor::MaxTypedAhead) PutTypedAhead(editor);
+      continue;
+    }
+    PutTypedAhead(editor);
+    ApplyInsertEffect(editor, command.insert);
+    Perform(editor, command.action);
+  }
+}
+
+std::string LineText(const LineEditor& editor) {
+  return std::string(editor.line.begin(), editor.line.begin() + editor.length);
+}
+
+}  // namespace console
