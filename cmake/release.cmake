@@ -55,7 +55,7 @@ set(CPACK_PACKAGE_CONTACT "KoVAX <kovax@kovax.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "Zolty's magical request machine and the Tormex application generator")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "Two full-screen 80x25 text-mode programs of the PC, run in a Linux terminal.\n zolty asks for an ASCII-art request and writes it to zolty.req; tormex fills\n in an application form and writes it to tormex.app.")
+    "Two full-screen 80x25 text-mode programs of the PC, run in a Linux terminal.\nzolty asks for an ASCII-art request and writes it to zolty.req; tormex fills\nin an application form and writes it to tormex.app.")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
