@@ -1,0 +1,38 @@
+// The sound card's side of the speaker: takes the program's commands from
+// the hand-over ring and turns them into samples, each at the place in the
+// stream that matches when the program gave it.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <span>
+
+#include "platform/sound/command_queue.h"
+#include "platform/sound/sample_clock.h"
+#include "platform/sound/square_wave.h"
+
+namespace pc::sound {
+
+class SpeakerRenderer {
+ public:
+  explicit SpeakerRenderer(int sample_rate) : clock_(sample_rate), wave_(sample_rate) {}
+
+  // Program side: hands a command over without waiting. Should the ring
+  // ever be full, the command is lost but the tone it leaves is kept, so a
+  // tone can never be left sounding.
+  void Post(const SpeakerCommand& command);
+  // Sound side: fills the next buffer, asked for at program time now_ns.
+  void Fill(std::int64_t now_ns, std::span<std::int16_t> out);
+
+ private:
+  void Apply(const SpeakerCommand& command);
+
+  CommandQueue queue_;
+  std::atomic<bool> overflowed_{false};
+  std::atomic<std::uint16_t> program_tone_hz_{0};
+  SampleClock clock_;
+  SquareWave wave_;
+  std::int64_t position_ = 0;  // stream samples rendered so far
+};
+
+}  // namespace pc::sound
