@@ -194,7 +194,10 @@ std::string PollKey() {
   }
   while (const auto key = keyboard.Take()) {
     state.empty_polls = 0;
-    if (key->character != 0 && key->character != 0xE0) return std::string(1, static_cast<char>(key->character));
+    // Grey keys of an enhanced keyboard report 224 with their scan code; a
+    // typed character 224 (entered as Alt and digits) has none.
+    const bool extended = key->character == 0 || (key->character == 0xE0 && key->scan != 0);
+    if (!extended) return std::string(1, static_cast<char>(key->character));
     if (IsPassedExtendedKey(key->scan)) return std::string{'\0', static_cast<char>(key->scan)};
   }
   return {};
