@@ -1,0 +1,18 @@
+// The art sources: UTF-8 text, one screen row a line, read from one or more
+// files whose lines follow one another (rows after the last line are empty).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace crunch {
+
+// The 25 rows of PC characters of a screen made of these files, or an error
+// message naming the file, line and column at fault.
+struct ArtRows {
+  std::vector<std::string> rows;
+  std::string error;
+};
+ArtRows ReadArt(const std::vector<std::string>& paths);
+
+}  // namespace crunch

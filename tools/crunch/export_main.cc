@@ -1,0 +1,70 @@
+// screen_export: draws each of zolty's stored screens with the program's own
+// renderer on a cleared screen and writes it in the art scene's formats, as
+// .bin (the raw cells) and .ans (text with colour codes), each tagged with a
+// SAUCE record.
+//   screen_export OUTPUT_DIRECTORY DATE(CCYYMMDD)
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+#include "platform/scripted/scripted_backend.h"
+#include "screens/stored_screens.h"
+#include "tools/crunch/screen_files.h"
+#include "tools/sauce/record.h"
+
+namespace {
+
+struct StoredScreen {
+  const char* name;
+  const char* title;
+  const screens::CrunchedImage& (*art)();
+};
+constexpr StoredScreen Screens[] = {
+    {"menu_art", "zolty main menu", screens::MenuArt},
+    {"request_art", "zolty ascii request", screens::RequestArt},
+    {"trivia_art", "zolty trivia", screens::TriviaArt},
+};
+
+// The screen as the program shows it: cleared to blanks in light grey on
+// black, then the picture drawn at the top-left cell.
+crunch::ScreenCells DrawnScreen(const screens::CrunchedImage& image) {
+  pc::ScriptedBackend backend;
+  pc::Machine machine(backend);
+  crunch::ScreenCells cells;
+  machine.Run([&] {
+    pc::VideoBuffer& buffer = pc::Current().display().Colour();
+    for (std::size_t cell = 0; cell < pc::ShownBytes; cell += 2) buffer.StoreCell(cell, ' ', 0x07);
+    screens::DrawCrunched(image, 0);
+    cells.assign(buffer.Data(), buffer.Data() + pc::ShownBytes);
+  });
+  return cells;
+}
+
+bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream file(path, std::ios::binary);
+  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(file);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3 || !sauce::IsValidDate(argv[2])) {
+    std::cerr << "usage: screen_export OUTPUT_DIRECTORY CCYYMMDD\n";
+    return 2;
+  }
+  const std::string directory = argv[1];
+  for (const StoredScreen& screen : Screens) {
+    const crunch::ScreenCells cells = DrawnScreen(screen.art());
+    const crunch::ArtInfo info{.title = screen.title, .author = "zolty", .group = "kovax", .date = argv[2]};
+    const std::string base = directory + "/" + screen.name;
+    if (!WriteFile(base + ".bin", crunch::BinFile(cells, info)) ||
+        !WriteFile(base + ".ans", crunch::AnsFile(cells, info))) {
+      std::cerr << "screen_export: cannot write " << base << ".bin or .ans\n";
+      return 1;
+    }
+  }
+  return 0;
+}
