@@ -45,7 +45,9 @@ TEST(ProgramTag, TheBuiltProgramCarriesItsRecord) {
   EXPECT_EQ(DecodeTrailer(std::span(contents.bytes).first(record.file_size)).trailer, std::nullopt)
       << "a second record stands under the first";
   // What stands before the trailer is still the program.
-  EXPECT_EQ(std::string(contents.bytes.begin(), contents.bytes.begin() + 4), "\x7f" "ELF");
+  EXPECT_EQ(std::string(contents.bytes.begin(), contents.bytes.begin() + 4),
+            "\x7f"
+            "ELF");
 }
 
 }  // namespace

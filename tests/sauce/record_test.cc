@@ -104,13 +104,16 @@ TEST(SauceRecord, RefusesWhatIsNotARecord) {
   const std::vector<Case> cases{
       {"empty", {}, "too short"},
       {"truncated record", std::vector<std::uint8_t>(good.end() - 127, good.end()), "too short"},
-      {"record cut at its end", std::vector<std::uint8_t>(good.begin(), good.end() - 1), "\"SAUCE\""},
+      {"record cut at its end", std::vector<std::uint8_t>(good.begin(), good.end() - 1),
+       "\"SAUCE\""},
       {"foreign file", std::vector<std::uint8_t>(300, 'x'), "no SAUCE record"},
-      {"lower-case ID", [&] {
+      {"lower-case ID",
+       [&] {
          std::vector<std::uint8_t> file = good;
          file[file.size() - RecordSize] = 's';
          return file;
-       }(), "no SAUCE record"},
+       }(),
+       "no SAUCE record"},
       {"version 01", with_version("01"), "version \"01\""},
       {"month 13", with_date("19961301"), "date \"19961301\""},
       {"30 February", with_date("19960230"), "date \"19960230\""},
@@ -123,7 +126,8 @@ TEST(SauceRecord, RefusesWhatIsNotARecord) {
   for (const Case& c : cases) {
     Decoded decoded = DecodeTrailer(c.file);
     EXPECT_FALSE(decoded.trailer) << c.name;
-    EXPECT_NE(decoded.error.find(c.error_part), std::string::npos) << c.name << ": " << decoded.error;
+    EXPECT_NE(decoded.error.find(c.error_part), std::string::npos)
+        << c.name << ": " << decoded.error;
   }
   EXPECT_TRUE(DecodeTrailer(with_date("20000229")).trailer) << "29 February of a leap year";
 }
@@ -165,7 +169,8 @@ TEST(SauceRecord, TrailersOfOtherToolsAreMeasuredRight) {
   std::vector<std::uint8_t> wrong_size = Tagged("art", ProgramRecord());
   wrong_size[wrong_size.size() - RecordSize + 90] = 99;
   const std::vector<Case> cases{
-      {"record alone", std::vector<std::uint8_t>(unmarked.begin() + 4, unmarked.end()), 0, false, 2},
+      {"record alone", std::vector<std::uint8_t>(unmarked.begin() + 4, unmarked.end()), 0, false,
+       2},
       {"no mark, data ends in 1Ah", unmarked, 4, false, 1},
       {"comments counted, no block", no_block, 3, true, 1},
       {"wrong FileSize", wrong_size, 3, true, 1},

@@ -22,7 +22,9 @@ std::vector<std::uint8_t> Contents(const std::string& path) {
 
 TEST(SauceTagFile, AppendsTheMarkAndTheRecordAfterTheData) {
   TempDir dir;
-  std::vector<std::uint8_t> data = Bytes("\x7f" "ELF and the rest of a program");
+  std::vector<std::uint8_t> data = Bytes(
+      "\x7f"
+      "ELF and the rest of a program");
   std::string path = dir.Write("program", data);
   ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
   ASSERT_EQ(TagFile(path, ProgramRecord()), "");
@@ -35,7 +37,7 @@ TEST(SauceTagFile, AppendsTheMarkAndTheRecordAfterTheData) {
   expected.file_size = static_cast<std::uint32_t>(data.size());
   auto record = EncodeRecord(expected);
   EXPECT_TRUE(std::equal(record.begin(), record.end(), file.begin() + data.size() + 1));
-  struct stat status{};
+  struct stat status {};
   ASSERT_EQ(::stat(path.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07777, 0755u) << "a tagged program stays executable";
 }

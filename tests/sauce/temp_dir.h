@@ -25,7 +25,8 @@ class TempDir {
   // Writes a file of these bytes and returns its path.
   std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
     std::ofstream(PathOf(name), std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     return PathOf(name);
   }
 

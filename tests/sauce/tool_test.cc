@@ -40,9 +40,14 @@ Outcome RunTool(const std::string& program, const std::vector<std::string>& argu
   return outcome;
 }
 
-const std::vector<std::string> ProgramTag{
-    "--title", "Zolty's magical request machine", "--author", "Zolty", "--group", "KoVAX",
-    "--date", "19960401", "--data-type", "1", "--file-type", "1", "--tinfo1", "80", "--tinfo2", "25"};
+const std::vector<std::string> ProgramTag{"--title",     "Zolty's magical request machine",
+                                          "--author",    "Zolty",
+                                          "--group",     "KoVAX",
+                                          "--date",      "19960401",
+                                          "--data-type", "1",
+                                          "--file-type", "1",
+                                          "--tinfo1",    "80",
+                                          "--tinfo2",    "25"};
 
 TEST(SauceTool, ATaggedProgramStillRuns) {
   TempDir dir;
@@ -58,10 +63,11 @@ TEST(SauceTool, ATaggedProgramStillRuns) {
   // The tagged copy runs, and reads its own trailer.
   Outcome read = RunTool(copy, {"read", copy});
   EXPECT_EQ(read.exit_code, 0) << read.output;
-  for (std::string line : {"Title:      \"Zolty's magical request machine\"",
-                           "Author:     \"Zolty\"", "Group:      \"KoVAX\"", "Date:       19960401",
-                           "DataType:   1 (character)", "FileType:   1 (ANSi)", "TInfo1:     80",
-                           "TInfo2:     25", "TInfo3:     0", "Comments:   0", "TInfoS:     \"\""}) {
+  for (std::string line :
+       {"Title:      \"Zolty's magical request machine\"", "Author:     \"Zolty\"",
+        "Group:      \"KoVAX\"", "Date:       19960401", "DataType:   1 (character)",
+        "FileType:   1 (ANSi)", "TInfo1:     80", "TInfo2:     25", "TInfo3:     0",
+        "Comments:   0", "TInfoS:     \"\""}) {
     EXPECT_NE(read.output.find(line + "\n"), std::string::npos) << line << " in\n" << read.output;
   }
   EXPECT_NE(read.output.find("FileSize:   " + std::to_string(untagged_size) + "\n"),
@@ -107,7 +113,8 @@ TEST(SauceTool, RefusesFilesAndCommandLinesWithAClearMessage) {
     Outcome outcome = RunTool(SAUCE_TOOL, c.arguments);
     std::string name = c.arguments[0] + " " + (c.arguments.size() > 2 ? c.arguments[2] : "");
     EXPECT_EQ(outcome.exit_code, c.exit_code) << name << ": " << outcome.output;
-    EXPECT_NE(outcome.output.find(c.message_part), std::string::npos) << name << ": " << outcome.output;
+    EXPECT_NE(outcome.output.find(c.message_part), std::string::npos)
+        << name << ": " << outcome.output;
   }
   // The refused writes left the tagged file as it was.
   EXPECT_EQ(RunTool(SAUCE_TOOL, {"check", tagged}).exit_code, 0);

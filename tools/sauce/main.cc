@@ -83,8 +83,8 @@ int Write(const std::string& path, const std::vector<std::string>& options) {
     if (option == WriteOptions().end()) return Fail(Usage, "unknown option " + options[i]);
     if (i + 1 >= options.size()) return Fail(Usage, options[i] + " needs a value");
     if (!option->second(record, options[i + 1])) {
-      return Fail(Usage, options[i] + " takes a whole number that fits its field, not " +
-                             options[i + 1]);
+      return Fail(Usage,
+                  options[i] + " takes a whole number that fits its field, not " + options[i + 1]);
     }
   }
   if (std::string error = sauce::CheckRecord(record); !error.empty()) return Fail(Usage, error);
@@ -125,7 +125,8 @@ int Check(const std::string& path) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
-  if (arguments.size() < 2) return Fail(Usage, std::string("a command and a file are needed\n") + UsageText);
+  if (arguments.size() < 2)
+    return Fail(Usage, std::string("a command and a file are needed\n") + UsageText);
   const std::string& command = arguments[0];
   const std::string& path = arguments[1];
   std::vector<std::string> options(arguments.begin() + 2, arguments.end());

@@ -50,8 +50,7 @@ struct Layout {
   std::size_t data_size = 0;
 };
 
-std::string_view TextAt(std::span<const std::uint8_t> bytes, std::size_t offset,
-                        std::size_t size) {
+std::string_view TextAt(std::span<const std::uint8_t> bytes, std::size_t offset, std::size_t size) {
   return {reinterpret_cast<const char*>(bytes.data() + offset), size};
 }
 
@@ -70,7 +69,8 @@ std::uint32_t LittleEndian(std::span<const std::uint8_t> bytes, std::size_t offs
 
 void PutLittleEndian(std::span<std::uint8_t> bytes, std::size_t offset, std::size_t size,
                      std::uint32_t value) {
-  for (std::size_t i = 0; i < size; ++i) bytes[offset + i] = static_cast<std::uint8_t>(value >> 8 * i);
+  for (std::size_t i = 0; i < size; ++i)
+    bytes[offset + i] = static_cast<std::uint8_t>(value >> 8 * i);
 }
 
 std::optional<Layout> Locate(std::span<const std::uint8_t> file) {
@@ -96,14 +96,15 @@ std::optional<Layout> Locate(std::span<const std::uint8_t> file) {
   return layout;
 }
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string Quoted(std::string_view text) {
+  return "\"" + std::string(text) + "\"";
+}
 
 }  // namespace
 
 bool IsValidDate(const std::string& date) {
-  if (date.size() != DateSize || !std::all_of(date.begin(), date.end(), [](char c) {
-        return c >= '0' && c <= '9';
-      })) {
+  if (date.size() != DateSize ||
+      !std::all_of(date.begin(), date.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     return false;
   }
   int year = std::stoi(date.substr(0, 4));
@@ -126,7 +127,8 @@ std::string CheckRecord(const Record& record) {
              std::to_string(TextFields[i].size) + " characters";
     }
   }
-  if (!IsValidDate(record.date)) return "date " + Quoted(record.date) + " is not a valid CCYYMMDD date";
+  if (!IsValidDate(record.date))
+    return "date " + Quoted(record.date) + " is not a valid CCYYMMDD date";
   return "";
 }
 
@@ -143,7 +145,8 @@ std::array<std::uint8_t, RecordSize> EncodeRecord(const Record& record) {
   PutLittleEndian(bytes, FileSizeOffset, 4, record.file_size);
   bytes[DataTypeOffset] = record.data_type;
   bytes[FileTypeOffset] = record.file_type;
-  for (const WordField& field : WordFields) PutLittleEndian(bytes, field.offset, 2, record.*field.member);
+  for (const WordField& field : WordFields)
+    PutLittleEndian(bytes, field.offset, 2, record.*field.member);
   bytes[CommentsOffset] = record.comments;
   bytes[TFlagsOffset] = record.tflags;
   std::copy(record.tinfo_s.begin(), record.tinfo_s.end(), bytes.begin() + TInfoSOffset);
@@ -156,21 +159,24 @@ Decoded DecodeTrailer(std::span<const std::uint8_t> file) {
                               " bytes, a record alone takes 128"};
   }
   std::optional<Layout> layout = Locate(file);
-  if (!layout) return {std::nullopt, "no SAUCE record: the last 128 bytes do not start with \"SAUCE\""};
+  if (!layout)
+    return {std::nullopt, "no SAUCE record: the last 128 bytes do not start with \"SAUCE\""};
   std::span<const std::uint8_t> bytes = file.subspan(layout->record_start);
 
   Trailer trailer;
   Record& record = trailer.record;
   record.version = std::string(TextAt(bytes, VersionOffset, 2));
   if (record.version != "00") {
-    return {std::nullopt, "unknown SAUCE version " + Quoted(record.version) + ", only \"00\" is read"};
+    return {std::nullopt,
+            "unknown SAUCE version " + Quoted(record.version) + ", only \"00\" is read"};
   }
   for (const TextField& field : TextFields) {
     record.*field.member = Unfilled(TextAt(bytes, field.offset, field.size));
   }
   std::string raw_date(TextAt(bytes, TextFields[3].offset, DateSize));
   if (!IsValidDate(raw_date)) {
-    return {std::nullopt, "bad SAUCE record: date " + Quoted(raw_date) + " is not a valid CCYYMMDD date"};
+    return {std::nullopt,
+            "bad SAUCE record: date " + Quoted(raw_date) + " is not a valid CCYYMMDD date"};
   }
   record.file_size = LittleEndian(bytes, FileSizeOffset, 4);
   record.data_type = bytes[DataTypeOffset];

@@ -31,7 +31,7 @@ class FileDescriptor {
 };
 
 std::string ReadAll(int fd, const std::string& path, std::vector<std::uint8_t>& bytes) {
-  struct stat status{};
+  struct stat status {};
   if (::fstat(fd, &status) != 0) return SystemError("cannot examine", path);
   if (!S_ISREG(status.st_mode)) return path + " is not a regular file";
   bytes.resize(static_cast<std::size_t>(status.st_size));
@@ -51,8 +51,8 @@ std::string WriteAll(int fd, const std::string& path, const std::vector<std::uin
                      std::size_t offset) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t put = ::pwrite(fd, bytes.data() + done, bytes.size() - done,
-                           static_cast<off_t>(offset + done));
+    ssize_t put =
+        ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
     if (put < 0 && errno == EINTR) continue;
     if (put < 0) return SystemError("cannot write", path);
     done += static_cast<std::size_t>(put);
