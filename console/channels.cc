@@ -54,7 +54,9 @@ constexpr DosErrorRow DosErrorMessages[] = {
     {pc::dos_error::WriteFault, ErrorMessage::DeviceFault},
 };
 
-pc::Dos& Dos() { return pc::Current().dos(); }
+pc::Dos& Dos() {
+  return pc::Current().dos();
+}
 
 Channel* Find(int number) {
   for (Channel& channel : channels) {
@@ -148,7 +150,8 @@ void OpenOutputFile(std::string_view name, int channel) {
   if (Find(channel) != nullptr) StopWithError(ErrorMessage::FileAlreadyOpen, site::OpenOutputFile);
   std::string full_name = FullFileName(name);
   for (const Channel& other : channels) {
-    if (other.full_name == full_name) StopWithError(ErrorMessage::FileAlreadyOpen, site::OpenOutputFile);
+    if (other.full_name == full_name)
+      StopWithError(ErrorMessage::FileAlreadyOpen, site::OpenOutputFile);
   }
   pc::FileHandle handle = 0;
   const std::uint16_t error = OpenOrCreate(name, handle);
@@ -163,7 +166,8 @@ void PrintToFile(int channel, std::string_view text, bool line_end) {
   NoteStatement();
   Channel* target = (channel < 1 || channel > LastChannel) ? nullptr : Find(channel);
   if (target == nullptr) StopWithError(ErrorMessage::BadFileNameOrNumber, site::PrintToFile);
-  if (target->mode != ChannelMode::Output) StopWithError(ErrorMessage::BadFileMode, site::PrintToFile);
+  if (target->mode != ChannelMode::Output)
+    StopWithError(ErrorMessage::BadFileMode, site::PrintToFile);
   State().current_channel = channel;
   for (const char c : text) PutByte(*target, static_cast<std::uint8_t>(c));
   if (!line_end) return;

@@ -10,113 +10,13 @@
 namespace console {
 namespace {
 
-enum class Action : std::uint8_t {
-  Type,  // a character for the line
-  Enter,
-  Left,
-  Right,
-  Home,
-  End,
-  WordLeft,
-  WordRight,
-  DeleteToEnd,
-  DeleteLine,
-  Backspace,
-  Delete,
-  Tab,
-  ToggleInsert,
-  ToggleKeyLabels,
-  Break,
-  Nothing,
-  Bell,
-};
-
-enum class InsertEffect : std::uint8_t { Off, Kept, Toggled };
-
-struct Command {
-  Action action;
-  InsertEffect insert;
-};
-
-constexpr Command Typed{Action::Type, InsertEffect::Kept};
-constexpr Command Refused{Action::Bell, InsertEffect::Kept};
-
-// What each control code does; a key and its control code act alike.
-constexpr Command ControlCodes[32] = {
-    Refused,                                         // 0
-    Typed,                                           // 1 Ctrl-A
-    {Action::WordLeft, InsertEffect::Off},           // 2 Ctrl-B
-    {Action::Break, InsertEffect::Off},              // 3 Ctrl-C
-    Typed,                                           // 4 Ctrl-D
-    {Action::DeleteToEnd, InsertEffect::Off},        // 5 Ctrl-E
-    {Action::WordRight, InsertEffect::Off},          // 6 Ctrl-F
-    Refused,                                         // 7 Ctrl-G
-    {Action::Backspace, InsertEffect::Kept},         // 8 Backspace, Ctrl-H
-    {Action::Tab, InsertEffect::Kept},               // 9 Tab, Ctrl-I
-    {Action::Nothing, InsertEffect::Off},            // 10 Ctrl-J
-    {Action::Home, InsertEffect::Off},               // 11 Ctrl-K
-    Refused,                                         // 12 Ctrl-L
-    {Action::Enter, InsertEffect::Off},              // 13 Enter, Ctrl-M
-    {Action::End, InsertEffect::Off},                // 14 Ctrl-N
-    Typed,                                           // 15 Ctrl-O
-    Typed,                                           // 16 Ctrl-P
-    Typed,                                           // 17 Ctrl-Q
-    {Action::ToggleInsert, InsertEffect::Toggled},   // 18 Ctrl-R
-    Typed,                                           // 19 Ctrl-S
-    {Action::ToggleKeyLabels, InsertEffect::Kept},   // 20 Ctrl-T
-    {Action::DeleteLine, InsertEffect::Off},         // 21 Ctrl-U
-    Typed,                                           // 22 Ctrl-V
-    Typed,                                           // 23 Ctrl-W
-    Typed,                                           // 24 Ctrl-X
-    Typed,                                           // 25 Ctrl-Y
-    Typed,                                           // 26 Ctrl-Z
-    {Action::DeleteLine, InsertEffect::Off},         // 27 Esc
-    {Action::Right, InsertEffect::Off},              // 28 Ctrl-backslash
-    {Action::Left, InsertEffect::Off},               // 29 Ctrl-]
-    Refused,                                         // 30 Ctrl-^
-    Refused,                                         // 31 Ctrl-_
-};
-constexpr std::uint8_t DeleteCode = 127;  // Del, and Ctrl-Backspace
-constexpr Command DeleteCommand{Action::Delete, InsertEffect::Kept};
-
-// The keys without a character code that the editor knows, by scan code;
-// every other one sounds the bell.
-struct ExtendedKey {
-  std::uint8_t first_scan, last_scan;
-  Command command;
-};
-constexpr ExtendedKey ExtendedKeys[] = {
-    {59, 68, {Action::Nothing, InsertEffect::Kept}},    // F1-F10
-    {133, 134, {Action::Nothing, InsertEffect::Kept}},  // F11, F12
-    {75, 75, ControlCodes[29]},                         // Left
-    {77, 77, ControlCodes[28]},                         // Right
-    {71, 71, ControlCodes[11]},                         // Home
-    {79, 79, ControlCodes[14]},                         // End
-    {115, 115, ControlCodes[2]},                        // Ctrl-Left
-    {116, 116, ControlCodes[6]},                        // Ctrl-Right
-    {117, 117, ControlCodes[5]},                        // Ctrl-End
-    {82, 82, ControlCodes[18]},                         // Ins
-    {83, 83, DeleteCommand},                            // Del
-    {0, 0, ControlCodes[3]},                            // Ctrl-Break
-};
-
-Command CommandOf(pc::Keystroke key) {
-  const bool extended = key.character == 0 || (key.character == 0xE0 && key.scan != 0);
-  if (!extended) {
-    if (key.character == DeleteCode) return DeleteCommand;
-    return key.character < 32 ? ControlCodes[key.character] : Typed;
-  }
-  for (const ExtendedKey& row : ExtendedKeys) {
-    if (key.scan >= row.first_scan && key.scan <= row.last_scan) return row.command;
-  }
-  return Refused;
-}
-
 bool IsWordCharacter(std::uint8_t c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
-int Width() { return State().ScreenWidth; }
+int Width() {
+  return State().ScreenWidth;
+}
 
 void MovePrintPosition(ScreenPlace place) {
   ConsoleState& state = State();
@@ -140,7 +40,8 @@ void Echo(LineEditor& editor, std::uint8_t character) {
 // growing onto a new row from row 24 scrolls the window.
 ScreenPlace DrawingPlaceOf(const LineEditor& editor, int index) {
   const int offset = editor.start_column - 1 + index;
-  if (index > 0 && offset % Width() == 0) return {editor.start_row + (offset - 1) / Width(), Width() + 1};
+  if (index > 0 && offset % Width() == 0)
+    return {editor.start_row + (offset - 1) / Width(), Width() + 1};
   return {editor.start_row + offset / Width(), offset % Width() + 1};
 }
 
@@ -149,7 +50,8 @@ ScreenPlace DrawingPlaceOf(const LineEditor& editor, int index) {
 void Redraw(LineEditor& editor, int first, int old_length) {
   MovePrintPosition(DrawingPlaceOf(editor, first));
   for (int i = first; i < editor.length; ++i) Echo(editor, editor.line[i]);
-  for (int i = std::max(first, static_cast<int>(editor.length)); i < old_length; ++i) Echo(editor, ' ');
+  for (int i = std::max(first, static_cast<int>(editor.length)); i < old_length; ++i)
+    Echo(editor, ' ');
   MovePrintPosition(PlaceOf(editor, editor.cursor_index));
 }
 
@@ -164,7 +66,8 @@ void PutCharacters(LineEditor& editor, const std::uint8_t* characters, int count
   if (count == 0) return;
   const int cursor = editor.cursor_index;
   const int old_length = editor.length;
-  const int new_length = editor.insert_mode ? old_length + count : std::max(old_length, cursor + count);
+  const int new_length =
+      editor.insert_mode ? old_length + count : std::max(old_length, cursor + count);
   if (new_length > LineEditor::MaxLength) {
     RingBell();
     return;
@@ -251,39 +154,137 @@ void Finish(LineEditor& editor) {
   StopAfterReport();
 }
 
-void Perform(LineEditor& editor, Action action) {
-  switch (action) {
-    case Action::Type: break;
-    case Action::Enter: return Finish(editor);
-    case Action::Left:
-      if (editor.cursor_index > 0) MoveTo(editor, editor.cursor_index - 1);
-      return;
-    case Action::Right:
-      if (editor.cursor_index < editor.length) return MoveTo(editor, editor.cursor_index + 1);
-      return PutBlanks(editor, 1);
-    case Action::Home: return MoveTo(editor, 0);
-    case Action::End: return MoveTo(editor, editor.length);
-    case Action::WordLeft: return MoveTo(editor, WordLeftOf(editor));
-    case Action::WordRight: return MoveTo(editor, WordRightOf(editor));
-    case Action::DeleteToEnd: return CutAt(editor, editor.cursor_index);
-    case Action::DeleteLine: return CutAt(editor, 0);
-    case Action::Backspace:
-      if (editor.cursor_index > 0) {
-        --editor.cursor_index;
-        return EraseAt(editor, editor.cursor_index);
-      }
-      if (editor.length > 0) EraseAt(editor, 0);
-      return;
-    case Action::Delete:
-      if (editor.cursor_index < editor.length) EraseAt(editor, editor.cursor_index);
-      return;
-    case Action::Tab: return PutBlanks(editor, 8 - editor.cursor_index % 8);
-    case Action::ToggleInsert: return;
-    case Action::ToggleKeyLabels: return ToggleKeyLabels();
-    case Action::Break: Break(editor);
-    case Action::Nothing: return;
-    case Action::Bell: return RingBell();
+// --- the editing commands ---
+void CursorLeft(LineEditor& editor) {
+  if (editor.cursor_index > 0) MoveTo(editor, editor.cursor_index - 1);
+}
+// At the end of the line a blank is typed instead.
+void CursorRight(LineEditor& editor) {
+  if (editor.cursor_index < editor.length) return MoveTo(editor, editor.cursor_index + 1);
+  PutBlanks(editor, 1);
+}
+void CursorHome(LineEditor& editor) {
+  MoveTo(editor, 0);
+}
+void CursorEnd(LineEditor& editor) {
+  MoveTo(editor, editor.length);
+}
+void WordLeft(LineEditor& editor) {
+  MoveTo(editor, WordLeftOf(editor));
+}
+void WordRight(LineEditor& editor) {
+  MoveTo(editor, WordRightOf(editor));
+}
+void DeleteToEnd(LineEditor& editor) {
+  CutAt(editor, editor.cursor_index);
+}
+void DeleteLine(LineEditor& editor) {
+  CutAt(editor, 0);
+}
+// At index 0 the character under the cursor goes.
+void Backspace(LineEditor& editor) {
+  if (editor.cursor_index > 0) {
+    --editor.cursor_index;
+    return EraseAt(editor, editor.cursor_index);
   }
+  if (editor.length > 0) EraseAt(editor, 0);
+}
+void DeleteUnder(LineEditor& editor) {
+  if (editor.cursor_index < editor.length) EraseAt(editor, editor.cursor_index);
+}
+// Blanks up to the next index that is a multiple of 8.
+void Tab(LineEditor& editor) {
+  PutBlanks(editor, 8 - editor.cursor_index % 8);
+}
+void KeyLabels(LineEditor& /*editor*/) {
+  ToggleKeyLabels();
+}
+void Bell(LineEditor& /*editor*/) {
+  RingBell();
+}
+void Nothing(LineEditor& /*editor*/) {}
+
+enum class InsertEffect : std::uint8_t { Off, Kept, Toggled };
+
+// A command: what it does (nothing for a character typed into the line)
+// and what it does to insert mode.
+struct Command {
+  void (*perform)(LineEditor&);
+  InsertEffect insert;
+};
+
+constexpr Command Typed{nullptr, InsertEffect::Kept};
+constexpr Command Refused{Bell, InsertEffect::Kept};
+
+// What each control code does; a key and its control code act alike.
+constexpr Command ControlCodes[32] = {
+    Refused,                           // 0
+    Typed,                             // 1 Ctrl-A
+    {WordLeft, InsertEffect::Off},     // 2 Ctrl-B
+    {Break, InsertEffect::Off},        // 3 Ctrl-C
+    Typed,                             // 4 Ctrl-D
+    {DeleteToEnd, InsertEffect::Off},  // 5 Ctrl-E
+    {WordRight, InsertEffect::Off},    // 6 Ctrl-F
+    Refused,                           // 7 Ctrl-G
+    {Backspace, InsertEffect::Kept},   // 8 Backspace, Ctrl-H
+    {Tab, InsertEffect::Kept},         // 9 Tab, Ctrl-I
+    {Nothing, InsertEffect::Off},      // 10 Ctrl-J
+    {CursorHome, InsertEffect::Off},   // 11 Ctrl-K
+    Refused,                           // 12 Ctrl-L
+    {Finish, InsertEffect::Off},       // 13 Enter, Ctrl-M
+    {CursorEnd, InsertEffect::Off},    // 14 Ctrl-N
+    Typed,                             // 15 Ctrl-O
+    Typed,                             // 16 Ctrl-P
+    Typed,                             // 17 Ctrl-Q
+    {Nothing, InsertEffect::Toggled},  // 18 Ins, Ctrl-R
+    Typed,                             // 19 Ctrl-S
+    {KeyLabels, InsertEffect::Kept},   // 20 Ctrl-T
+    {DeleteLine, InsertEffect::Off},   // 21 Ctrl-U
+    Typed,                             // 22 Ctrl-V
+    Typed,                             // 23 Ctrl-W
+    Typed,                             // 24 Ctrl-X
+    Typed,                             // 25 Ctrl-Y
+    Typed,                             // 26 Ctrl-Z
+    {DeleteLine, InsertEffect::Off},   // 27 Esc
+    {CursorRight, InsertEffect::Off},  // 28 Ctrl-backslash
+    {CursorLeft, InsertEffect::Off},   // 29 Ctrl-]
+    Refused,                           // 30 Ctrl-^
+    Refused,                           // 31 Ctrl-_
+};
+constexpr std::uint8_t DeleteCode = 127;  // Del, and Ctrl-Backspace
+constexpr Command DeleteCommand{DeleteUnder, InsertEffect::Kept};
+
+// The keys without a character code that the editor knows, by scan code;
+// every other one sounds the bell.
+struct ExtendedKey {
+  std::uint8_t first_scan, last_scan;
+  Command command;
+};
+constexpr ExtendedKey ExtendedKeys[] = {
+    {59, 68, {Nothing, InsertEffect::Kept}},    // F1-F10
+    {133, 134, {Nothing, InsertEffect::Kept}},  // F11, F12
+    {75, 75, ControlCodes[29]},                 // Left
+    {77, 77, ControlCodes[28]},                 // Right
+    {71, 71, ControlCodes[11]},                 // Home
+    {79, 79, ControlCodes[14]},                 // End
+    {115, 115, ControlCodes[2]},                // Ctrl-Left
+    {116, 116, ControlCodes[6]},                // Ctrl-Right
+    {117, 117, ControlCodes[5]},                // Ctrl-End
+    {82, 82, ControlCodes[18]},                 // Ins
+    {83, 83, DeleteCommand},                    // Del
+    {0, 0, ControlCodes[3]},                    // Ctrl-Break
+};
+
+Command CommandOf(pc::Keystroke key) {
+  const bool extended = key.character == 0 || (key.character == 0xE0 && key.scan != 0);
+  if (!extended) {
+    if (key.character == DeleteCode) return DeleteCommand;
+    return key.character < 32 ? ControlCodes[key.character] : Typed;
+  }
+  for (const ExtendedKey& row : ExtendedKeys) {
+    if (key.scan >= row.first_scan && key.scan <= row.last_scan) return row.command;
+  }
+  return Refused;
 }
 
 void ApplyInsertEffect(LineEditor& editor, InsertEffect effect) {
@@ -334,14 +335,14 @@ void EditLine(LineEditor& editor) {
   while (!editor.done) {
     const pc::Keystroke key = NextKey(editor);
     const Command command = CommandOf(key);
-    if (command.action == Action::Type) {
+    if (command.perform == nullptr) {
       editor.typed_ahead[editor.typed_ahead_count++] = key.character;
       if (editor.typed_ahead_count == LineEditor::MaxTypedAhead) PutTypedAhead(editor);
       continue;
     }
     PutTypedAhead(editor);
     ApplyInsertEffect(editor, command.insert);
-    Perform(editor, command.action);
+    command.perform(editor);
   }
 }
 

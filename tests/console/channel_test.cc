@@ -139,10 +139,14 @@ struct StopCase {
 
 TEST(Channel, StatementFaultsStopWithTheirMessage) {
   const StopCase cases[] = {
-      {"print to a channel not open", [] { PrintToFile(1, "x", true); }, "Bad file name or number", "1F3A:02B7"},
-      {"print to channel 0", [] { PrintToFile(0, "x", true); }, "Bad file name or number", "1F3A:02B7"},
-      {"print to channel 256", [] { PrintToFile(256, "x", true); }, "Bad file name or number", "1F3A:02B7"},
-      {"open channel 0", [] { OpenOutputFile("a.txt", 0); }, "Bad file name or number", "1F3A:0241"},
+      {"print to a channel not open", [] { PrintToFile(1, "x", true); }, "Bad file name or number",
+       "1F3A:02B7"},
+      {"print to channel 0", [] { PrintToFile(0, "x", true); }, "Bad file name or number",
+       "1F3A:02B7"},
+      {"print to channel 256", [] { PrintToFile(256, "x", true); }, "Bad file name or number",
+       "1F3A:02B7"},
+      {"open channel 0", [] { OpenOutputFile("a.txt", 0); }, "Bad file name or number",
+       "1F3A:0241"},
       {"open an open channel",
        [] {
          OpenOutputFile("a.txt", 1);
@@ -170,7 +174,8 @@ TEST(Channel, StatementFaultsStopWithTheirMessage) {
     EXPECT_TRUE(run.Reported(c.message, c.address)) << c.name << ": " << run.backend.ConsoleLog();
     EXPECT_FALSE(run.reached_end) << c.name;
     EXPECT_EQ(run.exit_code, 0) << c.name;
-    EXPECT_GE(run.backend.FinalScreen().time_ns, pc::Seconds(5)) << c.name << ": waited for the key";
+    EXPECT_GE(run.backend.FinalScreen().time_ns, pc::Seconds(5))
+        << c.name << ": waited for the key";
   }
 }
 
@@ -180,7 +185,8 @@ TEST(Channel, AReadOnlyExistingFileIsRefused) {
     std::ofstream(run.Path("zolty.req"), std::ios::binary) << "old";
     chmod(run.Path("zolty.req").c_str(), 0444);
     run.Go([] { OpenOutputFile("zolty.req", 1); });
-    if (!run.Reported("Path/File access error", "1F3A:0241")) return "no report: " + run.backend.ConsoleLog();
+    if (!run.Reported("Path/File access error", "1F3A:0241"))
+      return "no report: " + run.backend.ConsoleLog();
     if (run.exit_code != 0) return std::string("exit code ") + std::to_string(run.exit_code);
     if (run.File("zolty.req") != "old") return std::string("the read-only file changed");
     return std::string();

@@ -1,9 +1,9 @@
 // Drives the line editor with random key streams: it must never crash, the
 // line never passes 255 characters, and at every key wait the screen shows
 // the line from its first cell with the cursor on the cursor index.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -42,7 +42,8 @@ void CheckScreen(const console::LineEditor& editor, const pc::Display& display) 
   for (int i = 0; i < editor.length; ++i) {
     const console::ScreenPlace place = console::PlaceOf(editor, i);
     if (place.row < 1 || place.row > 24) Fail("line outside the text window");
-    if (display.ShownChar(place.row - 1, place.column - 1) != editor.line[i]) Fail("cell differs from the line");
+    if (display.ShownChar(place.row - 1, place.column - 1) != editor.line[i])
+      Fail("cell differs from the line");
     if (display.ShownAttr(place.row - 1, place.column - 1) != 0x07) Fail("cell not in attribute 7");
   }
   // Behind the line, to the end of the window: blanks (the screen started clear).
@@ -55,7 +56,8 @@ void CheckScreen(const console::LineEditor& editor, const pc::Display& display) 
   const console::ScreenPlace cursor = console::PlaceOf(editor, editor.cursor_index);
   const pc::HardwareCursor& shown = display.Cursor();
   if (!shown.visible) Fail("cursor hidden while waiting for a key");
-  if (shown.row != cursor.row - 1 || shown.column != std::min(cursor.column, 80) - 1) Fail("cursor off its index");
+  if (shown.row != cursor.row - 1 || shown.column != std::min(cursor.column, 80) - 1)
+    Fail("cursor off its index");
 }
 
 }  // namespace

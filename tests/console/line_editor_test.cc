@@ -56,49 +56,98 @@ std::vector<EditCase> EditCases() {
       {"overwrite is the start mode", Script().Text("abc").Times(2, Key::Left).Text("X"), "aXc"},
       {"Left at index 0 does nothing", Script().Text("ab").Times(3, Key::Left).Text("X"), "Xb"},
       {"Ctrl-] is Left", Script().Text("abc").Code(29).Text("X"), "abX"},
-      {"Right moves inside the line", Script().Text("abc").Press(Key::Home).Press(Key::Right).Text("X"), "aXc"},
+      {"Right moves inside the line",
+       Script().Text("abc").Press(Key::Home).Press(Key::Right).Text("X"), "aXc"},
       {"Right at the end types a blank", Script().Text("ab").Press(Key::Right).Text("c"), "ab c"},
       {"Ctrl-backslash is Right", Script().Text("ab").Code(28).Code(28).Text("c"), "ab  c"},
       {"Home", Script().Text("abc").Press(Key::Home).Text("X"), "Xbc"},
       {"Ctrl-K is Home", Script().Text("abc").Code(11).Text("X"), "Xbc"},
       {"End", Script().Text("abc").Press(Key::Home).Press(Key::End).Text("d"), "abcd"},
       {"Ctrl-N is End", Script().Text("abc").Code(11).Code(14).Text("d"), "abcd"},
-      {"Ctrl-Left to the word's start", Script().Text("ab cd ef").Times(2, Key::Left, Ctrl).Text("X"), "ab Xd ef"},
+      {"Ctrl-Left to the word's start",
+       Script().Text("ab cd ef").Times(2, Key::Left, Ctrl).Text("X"), "ab Xd ef"},
       {"Ctrl-B is Ctrl-Left", Script().Text("ab cd ef").Code(2).Text("X"), "ab cd Xf"},
       {"words are letters and digits", Script().Text("a1_b2").Code(2).Text("X"), "a1_X2"},
       {"Ctrl-Left from inside a word", Script().Text("abcd").Code(2).Text("X"), "Xbcd"},
-      {"Ctrl-Right to the next word", Script().Text("ab cd ef").Press(Key::Home).Press(Key::Right, Ctrl).Text("X"), "ab Xd ef"},
-      {"Ctrl-F is Ctrl-Right, the last word to the end", Script().Text("ab-cd").Code(11).Code(6).Code(6).Text("X"), "ab-cdX"},
-      {"Ctrl-End deletes to the end", Script().Text("abcdef").Times(3, Key::Left).Press(Key::End, Ctrl), "abc"},
+      {"Ctrl-Right to the next word",
+       Script().Text("ab cd ef").Press(Key::Home).Press(Key::Right, Ctrl).Text("X"), "ab Xd ef"},
+      {"Ctrl-F is Ctrl-Right, the last word to the end",
+       Script().Text("ab-cd").Code(11).Code(6).Code(6).Text("X"), "ab-cdX"},
+      {"Ctrl-End deletes to the end",
+       Script().Text("abcdef").Times(3, Key::Left).Press(Key::End, Ctrl), "abc"},
       {"Ctrl-E is Ctrl-End", Script().Text("abcdef").Times(3, Key::Left).Code(5).Text("X"), "abcX"},
       {"Esc deletes the line", Script().Text("abc").Press(Key::Esc).Text("d"), "d"},
       {"Ctrl-U is Esc", Script().Text("abc").Code(21).Text("de"), "de"},
       {"Ctrl-J does nothing", Script().Text("ab").Code(10).Text("c"), "abc"},
       {"Backspace", Script().Text("abc").Press(Key::Backspace), "ab"},
       {"Backspace in the middle", Script().Text("abc").Press(Key::Left).Code(8), "ac"},
-      {"Backspace at 0 deletes under the cursor", Script().Text("abc").Press(Key::Home).Press(Key::Backspace), "bc"},
+      {"Backspace at 0 deletes under the cursor",
+       Script().Text("abc").Press(Key::Home).Press(Key::Backspace), "bc"},
       {"Backspace on the empty line", Script().Press(Key::Backspace).Text("a"), "a"},
       {"Del under the cursor", Script().Text("abc").Press(Key::Home).Press(Key::Delete), "bc"},
       {"Del at the end does nothing", Script().Text("abc").Press(Key::Delete), "abc"},
       {"code 127 is Del", Script().Text("abc").Code(11).Press(Key::Backspace, Ctrl), "bc"},
       {"Tab to the next multiple of 8", Script().Text("ab").Press(Key::Tab).Text("c"), "ab      c"},
-      {"Tab at a multiple of 8 types 8 blanks", Script().Text("abcdefgh").Code(9).Text("x"), "abcdefgh        x"},
+      {"Tab at a multiple of 8 types 8 blanks", Script().Text("abcdefgh").Code(9).Text("x"),
+       "abcdefgh        x"},
       {"Ins inserts", Script().Text("abc").Press(Key::Home).Press(Key::Insert).Text("XY"), "XYabc"},
-      {"Ctrl-R is Ins and toggles back", Script().Text("abc").Code(11).Code(18).Text("X").Code(18).Text("Y"), "XYbc"},
-      {"a move switches insert off", Script().Text("abc").Press(Key::Insert).Press(Key::Left).Text("X"), "abX"},
-      {"Backspace keeps insert mode", Script().Text("abc").Press(Key::Left).Press(Key::Insert).Press(Key::Backspace).Text("X"), "aXc"},
-      {"Tab keeps insert mode", Script().Text("ab").Press(Key::Home).Press(Key::Right).Press(Key::Insert).Press(Key::Tab).Text("X"), "a       Xb"},
-      {"Esc switches insert off", Script().Text("ab").Press(Key::Insert).Press(Key::Esc).Text("cd").Press(Key::Home).Text("X"), "Xd"},
-      {"Enter in the middle gives the whole line", Script().Text("abcdef").Press(Key::Home).Press(Key::Right), "abcdef"},
+      {"Ctrl-R is Ins and toggles back",
+       Script().Text("abc").Code(11).Code(18).Text("X").Code(18).Text("Y"), "XYbc"},
+      {"a move switches insert off",
+       Script().Text("abc").Press(Key::Insert).Press(Key::Left).Text("X"), "abX"},
+      {"Backspace keeps insert mode",
+       Script().Text("abc").Press(Key::Left).Press(Key::Insert).Press(Key::Backspace).Text("X"),
+       "aXc"},
+      {"Tab keeps insert mode",
+       Script()
+           .Text("ab")
+           .Press(Key::Home)
+           .Press(Key::Right)
+           .Press(Key::Insert)
+           .Press(Key::Tab)
+           .Text("X"),
+       "a       Xb"},
+      {"Esc switches insert off",
+       Script().Text("ab").Press(Key::Insert).Press(Key::Esc).Text("cd").Press(Key::Home).Text("X"),
+       "Xd"},
+      {"Enter in the middle gives the whole line",
+       Script().Text("abcdef").Press(Key::Home).Press(Key::Right), "abcdef"},
       {"control codes typed as characters",
-       Script().Text("a").Code(1).Code(4).Code(15).Code(16).Code(17).Code(19).Code(22).Code(23).Code(24).Code(25).Code(26),
+       Script()
+           .Text("a")
+           .Code(1)
+           .Code(4)
+           .Code(15)
+           .Code(16)
+           .Code(17)
+           .Code(19)
+           .Code(22)
+           .Code(23)
+           .Code(24)
+           .Code(25)
+           .Code(26),
        "a\x01\x04\x0f\x10\x11\x13\x16\x17\x18\x19\x1a"},
       {"bell keys change nothing",
-       Script().Text("ab").Press(Key::Up).Press(Key::Down).Press(Key::Home, Ctrl).Press(Key::PageDown, Ctrl)
-           .Code(7).Code(12).Code(30).Code(31).Press(Key::PageUp).Press(Key::PageDown).Press(Key::A, Alt)
-           .Press(Key::Tab, Shift).Press(Key::F1, Shift).Text("c"),
+       Script()
+           .Text("ab")
+           .Press(Key::Up)
+           .Press(Key::Down)
+           .Press(Key::Home, Ctrl)
+           .Press(Key::PageDown, Ctrl)
+           .Code(7)
+           .Code(12)
+           .Code(30)
+           .Code(31)
+           .Press(Key::PageUp)
+           .Press(Key::PageDown)
+           .Press(Key::A, Alt)
+           .Press(Key::Tab, Shift)
+           .Press(Key::F1, Shift)
+           .Text("c"),
        "abc", 13},
-      {"F1-F12 do nothing", Script().Text("a").Press(Key::F1).Press(Key::F10).Press(Key::F11).Press(Key::F12).Text("b"), "ab"},
+      {"F1-F12 do nothing",
+       Script().Text("a").Press(Key::F1).Press(Key::F10).Press(Key::F11).Press(Key::F12).Text("b"),
+       "ab"},
       {"a comma inside quotes", Script().Text("\"ab, cd\""), "ab, cd"},
   };
 }
@@ -129,7 +178,8 @@ TEST(LineEditor, PromptThenTypedTextThenNextRow) {
 TEST(LineEditor, CursorShownOnlyWhileWaitingWithTheModesShape) {
   LineRun run;
   std::vector<pc::HardwareCursor> waiting;
-  run.backend.OnWait([&](const pc::Display& display, std::int64_t) { waiting.push_back(display.Cursor()); });
+  run.backend.OnWait(
+      [&](const pc::Display& display, std::int64_t) { waiting.push_back(display.Cursor()); });
   run.backend.TypeAt(pc::Ms(100), "ab");
   run.backend.KeyAt(pc::Ms(200), Key::Insert);
   run.backend.KeyAt(pc::Ms(300), Key::Enter);

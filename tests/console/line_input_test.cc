@@ -105,7 +105,8 @@ TEST(AskLine, CtrlTTogglesTheKeyLabelLine) {
     ClearScreen();
     run.answer = AskLine("Q");
     ClearScreen();
-    cleared_with_labels = pc::Snapshot::Of(pc::Current().display(), 0).TrimmedRow(24) == KeyLabelRow;
+    cleared_with_labels =
+        pc::Snapshot::Of(pc::Current().display(), 0).TrimmedRow(24) == KeyLabelRow;
     EndProgram();
   });
   const auto& shots = run.backend.Snapshots();
