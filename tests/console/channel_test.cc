@@ -74,6 +74,15 @@ TEST(Channel, LabelAnswerAndLineEndBytes) {
   EXPECT_FALSE(Exists(run.Path("ZOLTY.REQ"))) << "the file keeps the name as spelled";
 }
 
+TEST(Channel, ADeviceLikeNameIsAnOrdinaryFile) {
+  ChannelRun run;
+  run.Go([] {
+    OpenOutputFile("SCRN:", 1);
+    PrintToFile(1, "to the file", true);
+  });
+  EXPECT_EQ(run.File("SCRN:"), "to the file\r\n");
+}
+
 TEST(Channel, ALongerExistingFileIsReplacedExactly) {
   ChannelRun run;
   const std::string old_contents(3000, 'o');
@@ -214,6 +223,10 @@ class FileSizeLimit {
 
 TEST(Channel, AFullDiskAtTheWriteOutStopsWithDiskFull) {
   ChannelRun run;
+  std::size_t open_during_key_wait = 99;
+  run.backend.OnWait([&](const pc::Display&, std::int64_t) {
+    open_during_key_wait = run.machine.dos().OpenFiles();
+  });
   {
     FileSizeLimit limit(100);
     run.Go([] {
@@ -225,7 +238,7 @@ TEST(Channel, AFullDiskAtTheWriteOutStopsWithDiskFull) {
   EXPECT_FALSE(run.reached_end);
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.File("zolty.req"), std::string(100, 'd')) << "what was written stays";
-  EXPECT_EQ(run.machine.dos().OpenFiles(), 0u);
+  EXPECT_EQ(open_during_key_wait, 0u) << "the file is closed before the report's key wait";
 }
 
 TEST(Channel, AFullDiskAtTheEndStillClosesTheOtherChannels) {
