@@ -1,0 +1,85 @@
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "console/ask_line.h"
+#include "console/channels.h"
+#include "console/console.h"
+#include "requester/mail_address.h"
+#include "requester/requester.h"
+#include "requester/texts.h"
+#include "screens/stored_screens.h"
+
+namespace requester {
+namespace {
+
+struct Question {
+  std::string_view prompt;
+  std::string_view label;  // what stands before the answer in the request file
+};
+
+constexpr std::array<Question, 10> Questions = {{
+    {"What is jo alias", "alias : "},
+    {"What is jo email address", "email : "},
+    {"What should the ascii say", "should say         : "},
+    {"Pic, Logo, Or Menu", "type of ascii      : "},
+    {"Why is zolty so elite", "zolty's elite cuz  : "},
+    {"Why do you want a zolty ascii", "do me an ascii cuz : "},
+    {"Do you even know who zolty is", "who zolty is       : "},
+    {"How big is your penis", "penis size         : "},
+    {"How big is zolty's penis", "zolty's penis size : "},
+    {"oh yeah, what channels are you usually in", "irc channels       : "},
+}};
+
+constexpr std::string_view RequestFileName = "zolty.req";
+constexpr int RequestChannel = 1;
+
+// Every screen of the request: cleared, the picture, the print position on row 14.
+void NewRequestScreen() {
+  console::ClearScreen();
+  screens::DrawCrunched(screens::RequestArt(), 0);
+  console::MoveCursor(14, 1);
+}
+
+}  // namespace
+
+void AsciiRequest() {
+  using console::PrintLine;
+  NewRequestScreen();
+  console::RingBell();
+  console::RingBell();
+  console::RingBell();
+  PrintLine("jEW sELECTED aSCII rEQUEST");
+  console::SleepSeconds(2);
+
+  std::array<std::string, Questions.size()> answers;
+  for (std::size_t i = 0; i < Questions.size(); ++i) {
+    NewRequestScreen();
+    answers[i] = console::AskLine(Questions[i].prompt);
+  }
+
+  NewRequestScreen();
+  PrintLine("ok now I will compile this shit, hOld on... ");
+  console::OpenOutputFile(RequestFileName, RequestChannel);
+  for (std::size_t i = 0; i < Questions.size(); ++i) {
+    console::PrintToFile(RequestChannel, Questions[i].label, false);
+    console::PrintToFile(RequestChannel, answers[i], true);
+  }
+  // The closing lines tell the user the file is ready to send: it must be
+  // complete on disk now, not only when the program ends.
+  console::WriteOutChannel(RequestChannel);
+  console::SleepSeconds(1);
+
+  PrintLine("alright, i'm done asshole.  email this to " + std::string(RequestMailAddress) +
+            ", or some shit");
+  PrintLine("like that, or give it to him on irc. the file name is 'zolty.req' rename ");
+  PrintLine("it to xx-type.req xx=your initials and type=menu/font/pic for faster response");
+  PrintLine(PauseMark);
+  console::SleepSeconds(999);
+
+  console::ClearScreen();
+  PrintLine(CreditLine);
+  console::EndProgram();
+}
+
+}  // namespace requester
