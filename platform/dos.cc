@@ -110,7 +110,11 @@ std::uint16_t Dos::NotFound(const std::string& path) const {
 std::uint16_t Dos::Create(std::string_view name, FileHandle& handle) {
   const std::string path(name);
   const int fd = openat(directory_fd_, path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return errno == ENOENT ? dos_error::PathNotFound : DosErrorFromErrno(errno);
+  if (fd < 0) {
+    // No room for a new directory entry is what DOS calls too many files.
+    if (errno == ENOSPC) return dos_error::TooManyOpenFiles;
+    return errno == ENOENT ? dos_error::PathNotFound : DosErrorFromErrno(errno);
+  }
   handle = next_handle_++;
   open_[handle] = fd;
   return dos_error::None;

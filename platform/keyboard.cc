@@ -138,7 +138,7 @@ Keystroke KeystrokeForCharacter(std::uint8_t character) {
     }
   }
   if (character >= 1 && character <= 26) {
-    return Keystroke{character, KeystrokeForCharacter(character - 1 + 'a').scan};
+    return Keystroke{character, KeystrokeForCharacter(static_cast<std::uint8_t>(character - 1 + 'a')).scan};
   }
   for (const Row& row : KeyTable) {
     if (row.ctrl != None && (row.ctrl >> 8) == character) {
