@@ -1,0 +1,61 @@
+// Bytes from the terminal decoded into the PC's input events. The bytes are
+// framed and decoded by termpaint's input parser, fed by our own poll loop;
+// this never reads a file descriptor, and a lone Esc is an Esc once the
+// caller says the wait for the rest of a sequence is over.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/host.h"
+
+struct termpaint_input_;
+struct termpaint_event_;
+
+namespace pc {
+
+// What the terminal said in answer to our start-up queries.
+struct TerminalReplies {
+  bool kitty_keyboard = false;       // it speaks the kitty keyboard protocol
+  bool synchronized_update = false;  // it knows mode 2026
+};
+
+class KeyDecoder {
+ public:
+  // How long bytes that might start a longer sequence are held back.
+  static constexpr std::int64_t EscTimeoutNs = 40'000'000;
+
+  KeyDecoder();
+  ~KeyDecoder();
+  KeyDecoder(const KeyDecoder&) = delete;
+  KeyDecoder& operator=(const KeyDecoder&) = delete;
+
+  // Takes bytes from the terminal and appends the events they complete.
+  void Feed(std::string_view bytes, std::int64_t now_ns, std::vector<InputEvent>& events);
+  // When the bytes held back must be taken as they are; NoDeadline if none.
+  std::int64_t FlushDeadlineNs() const;
+  // Takes the held-back bytes as they are: a lone Esc is the Esc key.
+  void Flush(std::int64_t now_ns, std::vector<InputEvent>& events);
+
+  const TerminalReplies& Replies() const { return replies_; }
+
+ private:
+  static void OnEvent(void* self, termpaint_event_* event);
+  static bool OnRawSequence(void* self, const char* data, unsigned length, bool overflow);
+  void Take(const termpaint_event_& event);
+  bool TakeKittyKey(std::string_view sequence);
+  void TakePaste(std::string_view bytes, bool final);
+  void Reset();
+
+  termpaint_input_* input_ = nullptr;
+  std::vector<InputEvent>* events_ = nullptr;
+  std::int64_t now_ns_ = 0;
+  std::int64_t held_since_ns_ = NoDeadline;
+  std::string paste_;  // pasted bytes not yet a whole character
+  bool paste_after_cr_ = false;
+  TerminalReplies replies_;
+};
+
+}  // namespace pc

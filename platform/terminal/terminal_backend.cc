@@ -1,0 +1,279 @@
+#include "platform/terminal/terminal_backend.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <ctime>
+
+#include "platform/terminal/signals.h"
+
+namespace pc {
+namespace {
+
+// The PC blinks characters about twice a second: 16 frames on, 16 off.
+constexpr std::int64_t BlinkHalfPeriodNs = 266'666'667;
+
+constexpr std::string_view PasteOn = "\x1b[?2004h";
+constexpr std::string_view PasteOff = "\x1b[?2004l";
+// Kitty keyboard: disambiguate (1), alternate keys (4), every key as a report (8).
+constexpr std::string_view KittyPush = "\x1b[>13u";
+constexpr std::string_view KittyPop = "\x1b[<u";
+constexpr std::string_view Queries = "\x1b[?2026$p\x1b[?u";
+constexpr std::string_view LinuxUtf8 = "\x1b%G";
+
+std::int64_t MonotonicNs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * NsPerSecond + now.tv_nsec;
+}
+
+std::string SmallTerminalNotice(int columns, int rows) {
+  return "\x1b[0m\x1b[H\x1b[2J\x1b[?25l" "This program needs a terminal of 80x25 characters; this one is " +
+         std::to_string(columns) + "x" + std::to_string(rows) + ".\r\nPlease make it larger.";
+}
+
+}  // namespace
+
+TerminalBackend::TerminalBackend(int in_fd, int out_fd, const TerminalCaps& caps)
+    : in_fd_(in_fd), out_fd_(out_fd), caps_(caps), start_ns_(MonotonicNs()) {}
+
+TerminalBackend::~TerminalBackend() { Restore(); }
+
+std::int64_t TerminalBackend::NowNs() { return MonotonicNs() - start_ns_; }
+
+int TerminalBackend::DirectoryFd() { return AT_FDCWD; }
+
+bool TerminalBackend::Start() {
+  if (tcgetattr(in_fd_, &saved_modes_) != 0) return false;
+  signal_fd_ = InstallSignalHandlers();
+  started_ = true;
+  SetCrashRestore(out_fd_, saved_modes_, HandBackSequence(nullptr));
+  EnterRawMode();
+  ReadSize();
+  SendStartSequences();
+  return true;
+}
+
+// Raw mode: every byte as it is typed, no signals from keys (Ctrl-C is the
+// PC's key 3), no flow control, output bytes as we send them.
+void TerminalBackend::EnterRawMode() {
+  termios raw = saved_modes_;
+  cfmakeraw(&raw);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  tcsetattr(in_fd_, TCSAFLUSH, &raw);
+}
+
+void TerminalBackend::SendStartSequences() {
+  std::string start;
+  if (caps_.linux_console) start += LinuxUtf8;
+  start += PasteOn;
+  if (caps_.answers_queries) start += Queries;
+  if (kitty_pushed_) start += KittyPush;
+  Write(start);
+}
+
+// The bytes that hand the terminal back: cursor at the PC's cursor (or below
+// the screen when it is not known), colours reset, the cursor visible in the
+// terminal's own shape, paste and keyboard reports off.
+std::string TerminalBackend::HandBackSequence(const HardwareCursor* cursor) const {
+  std::string bytes;
+  if (cursor != nullptr) {
+    TerminalState unknown;
+    bytes += CursorMove(unknown, std::clamp(cursor->row, 0, ScreenRows - 1),
+                        std::clamp(cursor->column, 0, ScreenColumns - 1));
+  } else {
+    bytes += "\x1b[25H\r\n";
+  }
+  bytes += "\x1b[0m\x1b[?25h";
+  bytes += DefaultCursorShape(caps_);
+  bytes += PasteOff;
+  if (kitty_pushed_) bytes += KittyPop;
+  return bytes;
+}
+
+void TerminalBackend::Restore() {
+  if (!started_) return;
+  started_ = false;
+  ClearCrashRestore();
+  const HardwareCursor* cursor = last_display_ != nullptr ? &last_display_->Cursor() : nullptr;
+  Write(HandBackSequence(cursor));
+  tcsetattr(in_fd_, TCSADRAIN, &saved_modes_);
+  RemoveSignalHandlers();
+}
+
+void TerminalBackend::Write(std::string_view bytes) {
+  while (!bytes.empty() && !hung_up_) {
+    const ssize_t written = write(out_fd_, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && errno == EAGAIN) {
+      pollfd out{out_fd_, POLLOUT, 0};
+      poll(&out, 1, 100);
+      continue;
+    }
+    if (written <= 0) {
+      hung_up_ = true;  // the terminal is gone
+      SetCrashRestoreSilent();
+      return;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+void TerminalBackend::ReadSize() {
+  winsize size{};
+  if (ioctl(out_fd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+    caps_.columns = size.ws_col;
+    caps_.rows = size.ws_row;
+  }
+  too_small_ = caps_.columns < ScreenColumns || caps_.rows < ScreenRows;
+  notice_shown_ = false;
+  state_.known = false;
+}
+
+void TerminalBackend::Repaint() {
+  state_ = TerminalState();
+  notice_shown_ = false;
+  if (last_display_ != nullptr) Present(*last_display_);
+}
+
+bool TerminalBackend::BlinkVisible(std::int64_t now_ns) const {
+  return (now_ns / BlinkHalfPeriodNs) % 2 == 0;
+}
+
+void TerminalBackend::Present(const Display& display) {
+  last_display_ = &display;
+  RingDueBells(NowNs());
+  if (hung_up_) return;
+  if (too_small_) {
+    if (!notice_shown_) Write(SmallTerminalNotice(caps_.columns, caps_.rows));
+    notice_shown_ = true;
+    state_ = TerminalState();
+    return;
+  }
+  const Frame frame = FrameOf(display, caps_, BlinkVisible(NowNs()));
+  frame_blinks_ = frame.blinks;
+  Write(RenderFrame(state_, frame, caps_));
+}
+
+void TerminalBackend::RingDueBells(std::int64_t now_ns) {
+  if (bell_.TakeDue(now_ns)) Write("\a");
+}
+
+std::int64_t TerminalBackend::NextWakeNs(std::int64_t deadline_ns) const {
+  std::int64_t wake = std::min({deadline_ns, decoder_.FlushDeadlineNs(), bell_.NextDueNs()});
+  if (frame_blinks_ && !too_small_) {
+    const std::int64_t now = MonotonicNs() - start_ns_;
+    wake = std::min(wake, (now / BlinkHalfPeriodNs + 1) * BlinkHalfPeriodNs);
+  }
+  return wake;
+}
+
+void TerminalBackend::WaitForEvents(std::int64_t deadline_ns, std::vector<InputEvent>& events) {
+  const std::size_t before = events.size();
+  bool blink_phase = BlinkVisible(NowNs());
+  for (;;) {
+    const std::int64_t now = NowNs();
+    const std::int64_t wake = events.size() > before ? now : NextWakeNs(deadline_ns);
+    const std::int64_t timeout_ns = std::max<std::int64_t>(0, wake - now);
+    const timespec timeout{static_cast<time_t>(timeout_ns / NsPerSecond),
+                           static_cast<long>(timeout_ns % NsPerSecond)};
+    pollfd fds[2] = {{input_closed_ ? -1 : in_fd_, POLLIN, 0}, {signal_fd_, POLLIN, 0}};
+    const int ready = ppoll(fds, 2, &timeout, nullptr);
+    if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) ReadInput(events);
+    if (ready > 0 && (fds[1].revents & POLLIN) != 0) HandleSignals(events);
+
+    const std::int64_t after = NowNs();
+    if (decoder_.FlushDeadlineNs() <= after) decoder_.Flush(after, events);
+    RingDueBells(after);
+    if (frame_blinks_ && BlinkVisible(after) != blink_phase && last_display_ != nullptr) {
+      blink_phase = BlinkVisible(after);
+      Present(*last_display_);
+    }
+    if (events.size() > before || after >= deadline_ns) return;
+  }
+}
+
+void TerminalBackend::ReadInput(std::vector<InputEvent>& events) {
+  char bytes[4096];
+  const ssize_t got = read(in_fd_, bytes, sizeof bytes);
+  if (got < 0 && (errno == EINTR || errno == EAGAIN)) return;
+  if (got <= 0) {
+    LoseTerminal(events);
+    return;
+  }
+  decoder_.Feed(std::string_view(bytes, static_cast<std::size_t>(got)), NowNs(), events);
+  TakeReplies();
+}
+
+// Turns on what the terminal's answers to the start-up queries offered.
+void TerminalBackend::TakeReplies() {
+  const TerminalReplies& replies = decoder_.Replies();
+  if (replies.synchronized_update) caps_.synchronized_update = true;
+  if (replies.kitty_keyboard && !kitty_pushed_) {
+    kitty_pushed_ = true;
+    SetCrashRestore(out_fd_, saved_modes_, HandBackSequence(nullptr));
+    Write(KittyPush);
+  }
+}
+
+// The terminal went away under us: end the program as a hangup does.
+void TerminalBackend::LoseTerminal(std::vector<InputEvent>& events) {
+  input_closed_ = true;
+  hung_up_ = true;
+  SetCrashRestoreSilent();
+  events.push_back({InputEvent::Kind::Terminate, {}, SIGHUP, NowNs()});
+}
+
+void TerminalBackend::HandleSignals(std::vector<InputEvent>& events) {
+  SignalsArrived signals = TakeSignals();
+  const std::int64_t now = NowNs();
+  if (signals.stop && !hung_up_) {
+    // The terminal goes back to the shell while we are stopped.
+    Write(HandBackSequence(last_display_ != nullptr ? &last_display_->Cursor() : nullptr));
+    tcsetattr(in_fd_, TCSADRAIN, &saved_modes_);
+    StopProcess();
+    const SignalsArrived later = TakeSignals();  // what came while we were stopped
+    signals.terminate = signals.terminate || later.terminate;
+    signals.hangup = signals.hangup || later.hangup;
+    signals.interrupt = signals.interrupt || later.interrupt;
+    signals.resume = true;
+  }
+  if (signals.hangup) {
+    hung_up_ = true;
+    SetCrashRestoreSilent();
+    events.push_back({InputEvent::Kind::Terminate, {}, SIGHUP, now});
+  }
+  if (signals.terminate) events.push_back({InputEvent::Kind::Terminate, {}, SIGTERM, now});
+  if (signals.interrupt) events.push_back({InputEvent::Kind::Break, {}, 0, now});
+  if (hung_up_) return;
+  if (signals.resume) {
+    EnterRawMode();
+    SendStartSequences();
+  }
+  if (signals.resume || signals.resize) {
+    ReadSize();
+    Repaint();
+  }
+}
+
+void TerminalBackend::Finish(const Display& display, int /*exit_code*/) {
+  Present(display);
+  while (bell_.Queued() > 0 && !hung_up_) {
+    const std::int64_t wait_ns = bell_.NextDueNs() - NowNs();
+    if (wait_ns > 0) {
+      const timespec pause{static_cast<time_t>(wait_ns / NsPerSecond),
+                           static_cast<long>(wait_ns % NsPerSecond)};
+      nanosleep(&pause, nullptr);
+    }
+    RingDueBells(NowNs());
+  }
+  Restore();
+}
+
+}  // namespace pc

@@ -1,0 +1,83 @@
+// The back end that runs the PC on the user's terminal: raw mode, the poll
+// loop of the one blocking call, input decoding, the frame renderer, the
+// bell and the signals.
+#pragma once
+
+#include <termios.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/host.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/renderer.h"
+#include "platform/terminal/terminal_bell.h"
+#include "platform/terminal/terminal_caps.h"
+
+namespace pc {
+
+class TerminalBackend : public Backend {
+ public:
+  // Runs on the terminal that in_fd reads and out_fd writes.
+  TerminalBackend(int in_fd, int out_fd, const TerminalCaps& caps);
+  ~TerminalBackend() override;
+  TerminalBackend(const TerminalBackend&) = delete;
+  TerminalBackend& operator=(const TerminalBackend&) = delete;
+
+  // Takes the terminal over: raw mode, the terminal cleared, paste and
+  // keyboard reports on. False if the terminal's modes cannot be read.
+  bool Start();
+  // Hands the terminal back as it was found; safe to call more than once.
+  void Restore();
+
+  // Where the speaker's sound goes (the terminal's bell unless replaced).
+  void SetSpeakerSink(SpeakerSink& sink) { speaker_ = &sink; }
+
+  std::int64_t NowNs() override;
+  void WaitForEvents(std::int64_t deadline_ns, std::vector<InputEvent>& events) override;
+  void Present(const Display& display) override;
+  void Finish(const Display& display, int exit_code) override;
+  int DirectoryFd() override;
+
+  void Bell() override { speaker_->Bell(); }
+  void ToneOn(std::uint16_t tone_hz) override { speaker_->ToneOn(tone_hz); }
+  void ToneOff() override { speaker_->ToneOff(); }
+
+ private:
+  void Write(std::string_view bytes);
+  void EnterRawMode();
+  void SendStartSequences();
+  std::string HandBackSequence(const HardwareCursor* cursor) const;
+  void ReadSize();
+  void Repaint();
+  void RingDueBells(std::int64_t now_ns);
+  void HandleSignals(std::vector<InputEvent>& events);
+  void ReadInput(std::vector<InputEvent>& events);
+  void TakeReplies();
+  bool BlinkVisible(std::int64_t now_ns) const;
+  std::int64_t NextWakeNs(std::int64_t deadline_ns) const;
+  void LoseTerminal(std::vector<InputEvent>& events);
+
+  int in_fd_;
+  int out_fd_;
+  TerminalCaps caps_;
+  std::int64_t start_ns_ = 0;
+  int signal_fd_ = -1;
+  termios saved_modes_{};
+  bool started_ = false;
+  bool hung_up_ = false;  // nothing more may be written
+  bool input_closed_ = false;
+  bool kitty_pushed_ = false;
+  bool too_small_ = false;
+  bool notice_shown_ = false;
+  bool frame_blinks_ = false;
+  KeyDecoder decoder_;
+  TerminalState state_;
+  const Display* last_display_ = nullptr;
+  TerminalBell bell_;
+  SpeakerSink* speaker_ = &bell_;
+};
+
+}  // namespace pc
