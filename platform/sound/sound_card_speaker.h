@@ -8,9 +8,11 @@
 
 namespace pc {
 
-// How long the first sound may wait for the card to open before it goes on
-// without it: the time within which a sound must start anyway.
-constexpr std::chrono::milliseconds SoundCardOpenWait{10};
+// How long the first sound may wait for the card to open, or to be found
+// missing, before it goes on without it: the libraries take a few
+// milliseconds, so the program's first sound is held that long, once, and
+// the terminal's bell still sounds when there is no card.
+constexpr std::chrono::milliseconds SoundCardOpenWait{50};
 
 // Plays tones and the bell through the sound card; with no device, or a
 // library that fails, hands everything to the fallback (the terminal's
