@@ -8,14 +8,14 @@
 namespace screens {
 
 enum class CrunchCode : std::uint8_t {
-  Foreground,   // 00h-0Fh: attribute bits 0-3 take the value
-  Background,   // 10h-17h: bits 4-6 take the value minus 10h, blink stays
-  NewRow,       // 18h: 160 bytes on from the row start
-  BlankRun,     // 19h n: n + 1 blanks
-  CharacterRun, // 1Ah n c: n + 1 cells of character c (any value)
-  BlinkToggle,  // 1Bh: attribute bit 7 inverted
-  PassedOver,   // 1Ch-1Fh: no effect
-  Character,    // 20h-FFh: one cell of this character
+  Foreground,    // 00h-0Fh: attribute bits 0-3 take the value
+  Background,    // 10h-17h: bits 4-6 take the value minus 10h, blink stays
+  NewRow,        // 18h: 160 bytes on from the row start
+  BlankRun,      // 19h n: n + 1 blanks
+  CharacterRun,  // 1Ah n c: n + 1 cells of character c (any value)
+  BlinkToggle,   // 1Bh: attribute bit 7 inverted
+  PassedOver,    // 1Ch-1Fh: no effect
+  Character,     // 20h-FFh: one cell of this character
 };
 
 constexpr std::uint8_t ForegroundCode = 0x00;
@@ -35,10 +35,10 @@ struct CodeRange {
   CrunchCode code;
 };
 constexpr CodeRange CodeRanges[] = {
-    {0x00, 0x0F, CrunchCode::Foreground},  {0x10, 0x17, CrunchCode::Background},
-    {0x18, 0x18, CrunchCode::NewRow},      {0x19, 0x19, CrunchCode::BlankRun},
+    {0x00, 0x0F, CrunchCode::Foreground},   {0x10, 0x17, CrunchCode::Background},
+    {0x18, 0x18, CrunchCode::NewRow},       {0x19, 0x19, CrunchCode::BlankRun},
     {0x1A, 0x1A, CrunchCode::CharacterRun}, {0x1B, 0x1B, CrunchCode::BlinkToggle},
-    {0x1C, 0x1F, CrunchCode::PassedOver},  {0x20, 0xFF, CrunchCode::Character},
+    {0x1C, 0x1F, CrunchCode::PassedOver},   {0x20, 0xFF, CrunchCode::Character},
 };
 constexpr std::array<CrunchCode, 256> MakeCodeTable() {
   std::array<CrunchCode, 256> table{};

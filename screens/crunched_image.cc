@@ -16,8 +16,14 @@ std::span<const std::uint8_t> ImageData(const CrunchedImage& image) {
   return image.record.subspan(HeaderBytes);
 }
 
-std::uint16_t ImageWidth(const CrunchedImage& image) { return HeaderWord(image, 0); }
-std::uint16_t ImageDepth(const CrunchedImage& image) { return HeaderWord(image, 2); }
-std::uint16_t ImageLength(const CrunchedImage& image) { return HeaderWord(image, 4); }
+std::uint16_t ImageWidth(const CrunchedImage& image) {
+  return HeaderWord(image, 0);
+}
+std::uint16_t ImageDepth(const CrunchedImage& image) {
+  return HeaderWord(image, 2);
+}
+std::uint16_t ImageLength(const CrunchedImage& image) {
+  return HeaderWord(image, 4);
+}
 
 }  // namespace screens

@@ -22,8 +22,14 @@ constexpr CrunchedImage TriviaArtImage{TriviaArtRecord};
 
 }  // namespace
 
-const CrunchedImage& MenuArt() { return MenuArtImage; }
-const CrunchedImage& RequestArt() { return RequestArtImage; }
-const CrunchedImage& TriviaArt() { return TriviaArtImage; }
+const CrunchedImage& MenuArt() {
+  return MenuArtImage;
+}
+const CrunchedImage& RequestArt() {
+  return RequestArtImage;
+}
+const CrunchedImage& TriviaArt() {
+  return TriviaArtImage;
+}
 
 }  // namespace screens

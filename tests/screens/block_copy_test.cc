@@ -21,20 +21,39 @@ struct CopyCase {
 };
 
 const CopyCase CopyCases[] = {
-    {"cells, 2x2 at row 1 column 1", pc::ModeColour80, false,
-     Record(2, 2, 8, {'a', 0x1E, 'b', 0x2F, 'c', 0x1E, 'd', 0x2F}), 162,
+    {"cells, 2x2 at row 1 column 1",
+     pc::ModeColour80,
+     false,
+     Record(2, 2, 8, {'a', 0x1E, 'b', 0x2F, 'c', 0x1E, 'd', 0x2F}),
+     162,
      {{162, "a", 0x1E}, {164, "b", 0x2F}, {322, "c", 0x1E}, {324, "d", 0x2F}}},
-    {"cells on the monochrome buffer", pc::ModeMonochrome, false, Record(1, 2, 4, {'a', 0x70, 'b', 0x07}),
-     0, {{0, "a", 0x70}, {160, "b", 0x07}}},
-    {"characters keep the screen's attributes", pc::ModeColour80, true, Record(3, 2, 6, Bytes{'a', 'b', 'c', 'd', 'e', 'f'}),
-     0, {{0, "abc", 0}, {160, "def", 0}}},
-    {"characters on the monochrome buffer", pc::ModeMonochrome, true, Record(2, 1, 2, {'x', 'y'}), 4,
+    {"cells on the monochrome buffer",
+     pc::ModeMonochrome,
+     false,
+     Record(1, 2, 4, {'a', 0x70, 'b', 0x07}),
+     0,
+     {{0, "a", 0x70}, {160, "b", 0x07}}},
+    {"characters keep the screen's attributes",
+     pc::ModeColour80,
+     true,
+     Record(3, 2, 6, Bytes{'a', 'b', 'c', 'd', 'e', 'f'}),
+     0,
+     {{0, "abc", 0}, {160, "def", 0}}},
+    {"characters on the monochrome buffer",
+     pc::ModeMonochrome,
+     true,
+     Record(2, 1, 2, {'x', 'y'}),
+     4,
      {{4, "xy", 0}}},
     {"width 0 draws nothing", pc::ModeColour80, false, Record(0, 5, 2, {'a', 0x07}), 0, {}},
     {"depth 0 draws nothing", pc::ModeColour80, true, Record(5, 0, 2, {'a', 'b'}), 0, {}},
     {"length 0 draws nothing", pc::ModeColour80, false, Record(1, 1, 0, {'a', 0x07}), 0, {}},
-    {"a block whose data runs out stops there", pc::ModeColour80, false, Record(3, 3, 18, {'a', 0x07, 'b', 0x07, 'c'}),
-     0, {{0, "ab", 0x07}}},
+    {"a block whose data runs out stops there",
+     pc::ModeColour80,
+     false,
+     Record(3, 3, 18, {'a', 0x07, 'b', 0x07, 'c'}),
+     0,
+     {{0, "ab", 0x07}}},
 };
 
 TEST(BlockCopies, CopyRowsOfCellsOrCharacters) {
@@ -67,10 +86,10 @@ TEST(GetScreenAddress, GivesTheBufferOfTheMode) {
     std::uint8_t mode;
     std::uint16_t segment;  // 0: none
   };
-  for (const AddressCase& c : {AddressCase{pc::ModeColour80, pc::ColourSegment},
-                               AddressCase{pc::ModeMono80, pc::ColourSegment},
-                               AddressCase{pc::ModeMonochrome, pc::MonoSegment},
-                               AddressCase{pc::ModeColour40, 0}}) {
+  for (const AddressCase& c :
+       {AddressCase{pc::ModeColour80, pc::ColourSegment},
+        AddressCase{pc::ModeMono80, pc::ColourSegment},
+        AddressCase{pc::ModeMonochrome, pc::MonoSegment}, AddressCase{pc::ModeColour40, 0}}) {
     RenderRun run;
     pc::VideoBuffer* address = &run.Colour();
     run.Draw(c.mode, [&] { GetScreenAddress(address); });

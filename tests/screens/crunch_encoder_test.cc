@@ -53,7 +53,8 @@ TEST(ReviewDecoder, GivesBackTheRowsThatWereCrunched) {
 }
 
 TEST(ReviewDecoder, TakesStreamsApartAsTheRendererDoes) {
-  const std::vector<Token> tokens = Tokenize(Bytes{0x07, 0x19, 0x04, 0x1A, 0x01, 0x00, 'A', 0x1C, 0x1A, 0x02});
+  const std::vector<Token> tokens =
+      Tokenize(Bytes{0x07, 0x19, 0x04, 0x1A, 0x01, 0x00, 'A', 0x1C, 0x1A, 0x02});
   ASSERT_EQ(tokens.size(), 6u);
   EXPECT_EQ(tokens[1].cells, 5);
   EXPECT_EQ(tokens[2].cells, 2);

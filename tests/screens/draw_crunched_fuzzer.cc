@@ -14,7 +14,8 @@
 
 namespace {
 
-constexpr std::uint8_t Modes[] = {pc::ModeColour80, pc::ModeMonochrome, pc::ModeMono80, pc::ModeColour40};
+constexpr std::uint8_t Modes[] = {pc::ModeColour80, pc::ModeMonochrome, pc::ModeMono80,
+                                  pc::ModeColour40};
 
 // Both buffers after one draw of the record on a blank screen.
 std::vector<std::uint8_t> Draw(pc::Machine& machine, std::uint8_t mode,
@@ -29,7 +30,8 @@ std::vector<std::uint8_t> Draw(pc::Machine& machine, std::uint8_t mode,
     display.Cursor() = {};
     screens::DrawCrunched(screens::CrunchedImage{record}, offset);
     screen.assign(display.Colour().Data(), display.Colour().Data() + display.Colour().Size());
-    screen.insert(screen.end(), display.Mono().Data(), display.Mono().Data() + display.Mono().Size());
+    screen.insert(screen.end(), display.Mono().Data(),
+                  display.Mono().Data() + display.Mono().Size());
   });
   return screen;
 }
@@ -50,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (record.size() >= 6) {
     const std::size_t length = record[4] | record[5] << 8;
     if (length + 6 < record.size()) {
-      const std::vector<std::uint8_t> cut(record.begin(), record.begin() + static_cast<long>(length) + 6);
+      const std::vector<std::uint8_t> cut(record.begin(),
+                                          record.begin() + static_cast<long>(length) + 6);
       if (Draw(machine, mode, cut, offset) != drawn) std::abort();
     }
   }

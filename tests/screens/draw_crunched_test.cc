@@ -11,10 +11,14 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::string Repeat(char character, int cells) { return std::string(static_cast<std::size_t>(cells), character); }
+std::string Repeat(char character, int cells) {
+  return std::string(static_cast<std::size_t>(cells), character);
+}
 
 // Bytes of a text, for building streams.
-Bytes Text(const std::string& text) { return {text.begin(), text.end()}; }
+Bytes Text(const std::string& text) {
+  return {text.begin(), text.end()};
+}
 Bytes operator+(Bytes a, const Bytes& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
@@ -32,39 +36,79 @@ struct DrawCase {
 };
 
 const DrawCase DrawCases[] = {
-    {"count 0 draws one cell", StreamRecord({0x07, 0x19, 0x00, 0x1A, 0x00, 'x'}), 0, {{0, " x", 0x07}}},
-    {"count 255 draws 256 cells", StreamRecord({0x07, 0x1A, 0xFF, 'A'}), 0, {{0, Repeat('A', 256), 0x07}}},
+    {"count 0 draws one cell",
+     StreamRecord({0x07, 0x19, 0x00, 0x1A, 0x00, 'x'}),
+     0,
+     {{0, " x", 0x07}}},
+    {"count 255 draws 256 cells",
+     StreamRecord({0x07, 0x1A, 0xFF, 'A'}),
+     0,
+     {{0, Repeat('A', 256), 0x07}}},
     {"blank run of 256", StreamRecord({0x0C, 0x19, 0xFF}), 0, {{0, Repeat(' ', 256), 0x0C}}},
     {"a character before any colour is black on black", StreamRecord({'A'}), 0, {{0, "A", 0x00}}},
-    {"background keeps blink and foreground", StreamRecord({0x0E, 0x1B, 0x14, 'A'}), 0, {{0, "A", 0xCE}}},
+    {"background keeps blink and foreground",
+     StreamRecord({0x0E, 0x1B, 0x14, 'A'}),
+     0,
+     {{0, "A", 0xCE}}},
     {"two blink toggles cancel", StreamRecord({0x0E, 0x1B, 0x1B, 'A'}), 0, {{0, "A", 0x0E}}},
-    {"background alone leaves foreground", StreamRecord({0x17, 0x09, 0x11, 'A'}), 0, {{0, "A", 0x19}}},
-    {"codes 1Ch-1Fh change nothing", StreamRecord({0x07, 0x1C, 0x1D, 0x1E, 0x1F, 'A'}), 0, {{0, "A", 0x07}}},
+    {"background alone leaves foreground",
+     StreamRecord({0x17, 0x09, 0x11, 'A'}),
+     0,
+     {{0, "A", 0x19}}},
+    {"codes 1Ch-1Fh change nothing",
+     StreamRecord({0x07, 0x1C, 0x1D, 0x1E, 0x1F, 'A'}),
+     0,
+     {{0, "A", 0x07}}},
     {"codes 1Ch-1Fh take one byte each from the count",
-     Record(80, 25, 5, {0x07, 0x1C, 0x1D, 0x1E, 0x1F, 'A'}), 0, {}},
-    {"A on row 0, B on row 1", StreamRecord({0x07, 0x10, 'A', 0x18, 'B'}), 0,
+     Record(80, 25, 5, {0x07, 0x1C, 0x1D, 0x1E, 0x1F, 'A'}),
+     0,
+     {}},
+    {"A on row 0, B on row 1",
+     StreamRecord({0x07, 0x10, 'A', 0x18, 'B'}),
+     0,
      {{pc::CellOffset(0, 0), "A", 0x07}, {pc::CellOffset(1, 0), "B", 0x07}}},
-    {"a row of 85 spills into the next row", StreamRecord(LongRow), 0,
+    {"a row of 85 spills into the next row",
+     StreamRecord(LongRow),
+     0,
      {{pc::CellOffset(0, 0), Repeat('a', 80), 0x07}, {pc::CellOffset(1, 0), "XYZef", 0x07}}},
-    {"two new-row codes leave a row untouched", StreamRecord({0x07, 'A', 0x18, 0x18, 'B'}), 0,
+    {"two new-row codes leave a row untouched",
+     StreamRecord({0x07, 'A', 0x18, 0x18, 'B'}),
+     0,
      {{pc::CellOffset(0, 0), "A", 0x07}, {pc::CellOffset(2, 0), "B", 0x07}}},
-    {"cell offset 160 draws one row lower", StreamRecord({0x07, 0x10, 'A', 0x18, 'B'}), 160,
+    {"cell offset 160 draws one row lower",
+     StreamRecord({0x07, 0x10, 'A', 0x18, 'B'}),
+     160,
      {{pc::CellOffset(1, 0), "A", 0x07}, {pc::CellOffset(2, 0), "B", 0x07}}},
-    {"cell offset inside a row: new rows keep the column", StreamRecord({0x07, 'A', 0x18, 'B'}),
+    {"cell offset inside a row: new rows keep the column",
+     StreamRecord({0x07, 'A', 0x18, 'B'}),
      static_cast<std::uint16_t>(pc::CellOffset(3, 10)),
      {{pc::CellOffset(3, 10), "A", 0x07}, {pc::CellOffset(4, 10), "B", 0x07}}},
-    {"a character run draws codes below 20h", StreamRecord({0x07, 0x1A, 0x02, 0x03}), 0,
+    {"a character run draws codes below 20h",
+     StreamRecord({0x07, 0x1A, 0x02, 0x03}),
+     0,
      {{0, "\x03\x03\x03", 0x07}}},
     {"length 0 draws nothing", Record(80, 25, 0, {0x07, 'A'}), 0, {}},
-    {"a blank run without its count is dropped", StreamRecord({0x07, 'A', 0x19}), 0, {{0, "A", 0x07}}},
-    {"a character run without its character is dropped", StreamRecord({0x07, 'A', 0x1A, 0x05}), 0,
+    {"a blank run without its count is dropped",
+     StreamRecord({0x07, 'A', 0x19}),
+     0,
+     {{0, "A", 0x07}}},
+    {"a character run without its character is dropped",
+     StreamRecord({0x07, 'A', 0x1A, 0x05}),
+     0,
      {{0, "A", 0x07}}},
     {"a run cut off by the length is dropped, not read past it",
-     Record(80, 25, 4, {0x07, 'A', 0x1A, 0x02, 'C'}), 0, {{0, "A", 0x07}}},
-    {"a length beyond the record stops at the record's end", Record(80, 25, 500, {0x07, 'A', 'B'}), 0,
+     Record(80, 25, 4, {0x07, 'A', 0x1A, 0x02, 'C'}),
+     0,
+     {{0, "A", 0x07}}},
+    {"a length beyond the record stops at the record's end",
+     Record(80, 25, 500, {0x07, 'A', 'B'}),
+     0,
      {{0, "AB", 0x07}}},
     {"a short record has no data", Bytes{0x50, 0x00, 0x19}, 0, {}},
-    {"cells past the buffer's end are dropped", StreamRecord({0x07, 'A', 'B'}), 32766, {{32766, "A", 0x07}}},
+    {"cells past the buffer's end are dropped",
+     StreamRecord({0x07, 'A', 'B'}),
+     32766,
+     {{32766, "A", 0x07}}},
 };
 
 TEST(DrawCrunched, DecodesEveryCodeIntoTheColourBuffer) {
@@ -79,7 +123,8 @@ TEST(DrawCrunched, DecodesEveryCodeIntoTheColourBuffer) {
 
 TEST(DrawCrunched, ModeSevenDrawsIntoTheMonochromeBufferWithoutWaits) {
   const Bytes record = StreamRecord({0x07, 0x10, 'A', 0x18, 0x1A, 0x03, 'B'});
-  const std::vector<Cells> expected = {{pc::CellOffset(0, 0), "A", 0x07}, {pc::CellOffset(1, 0), "BBBB", 0x07}};
+  const std::vector<Cells> expected = {{pc::CellOffset(0, 0), "A", 0x07},
+                                       {pc::CellOffset(1, 0), "BBBB", 0x07}};
   // The status register's beam moves on at every read; a vertical retrace
   // shows on every 16th. Starting just after one, the next one comes on the
   // 16th read after the draw only if the draw read nothing.
@@ -119,8 +164,9 @@ TEST(DrawCrunched, UnsupportedModesPrintTheMessageAndDrawNothing) {
     EXPECT_EQ(run.backend.ConsoleLog(), "Unsupported Video Mode\r\n") << int{mode};
     // The message stands on the cursor's row, over the marked screen; the
     // picture's rows are untouched.
-    EXPECT_EQ(Differences(run.Colour(), {{pc::CellOffset(20, 0), "Unsupported Video Mode", MarkAttr}}),
-              "")
+    EXPECT_EQ(
+        Differences(run.Colour(), {{pc::CellOffset(20, 0), "Unsupported Video Mode", MarkAttr}}),
+        "")
         << int{mode};
     EXPECT_EQ(Differences(run.Mono(), {}), "") << int{mode};
     EXPECT_EQ(run.machine.display().Cursor().row, 21) << int{mode};

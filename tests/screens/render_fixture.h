@@ -44,7 +44,8 @@ struct RenderRun {
     machine.Run([&] {
       pc::Display& display = pc::Current().display();
       for (pc::VideoBuffer* buffer : {&display.Colour(), &display.Mono()}) {
-        for (std::size_t at = 0; at < buffer->Size(); at += 2) buffer->StoreCell(at, MarkChar, MarkAttr);
+        for (std::size_t at = 0; at < buffer->Size(); at += 2)
+          buffer->StoreCell(at, MarkChar, MarkAttr);
       }
       display.SetMode(mode);
       draw();

@@ -23,7 +23,8 @@ ScreenCells SmallScreen() {
   return cells;
 }
 
-const ArtInfo Info{.title = "zolty main menu", .author = "zolty", .group = "kovax", .date = "20240131"};
+const ArtInfo Info{
+    .title = "zolty main menu", .author = "zolty", .group = "kovax", .date = "20240131"};
 
 TEST(ScreenFiles, BinHoldsTheUsedRowsAndASoundTrailer) {
   const auto file = BinFile(SmallScreen(), Info);
@@ -51,9 +52,8 @@ TEST(ScreenFiles, AnsPlacesEachRowAndSetsItsColours) {
   EXPECT_EQ(decoded.trailer->record.tinfo1, 80);
   EXPECT_EQ(decoded.trailer->record.tinfo2, 3);
   const std::string text(file.begin(), file.begin() + decoded.trailer->record.file_size);
-  EXPECT_EQ(text,
-            "\x1b[1;1H\x1b[0;37;40mab\x1b[2;1H\x1b[3;1H\x1b[0;37;40m" + std::string(79, ' ') +
-                "\x1b[0;1;31;40mc\x1b[0m\r\n");
+  EXPECT_EQ(text, "\x1b[1;1H\x1b[0;37;40mab\x1b[2;1H\x1b[3;1H\x1b[0;37;40m" + std::string(79, ' ') +
+                      "\x1b[0;1;31;40mc\x1b[0m\r\n");
 }
 
 }  // namespace

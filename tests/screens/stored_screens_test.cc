@@ -50,7 +50,8 @@ std::vector<int> DrawnColumns(const std::vector<DecodedRow>& rows, const char* n
     int end = 0;
     while (end < crunch::ScreenWidth && rows[row][end].drawn) ++end;
     for (int column = end; column < crunch::ScreenWidth; ++column) {
-      EXPECT_FALSE(rows[row][column].drawn) << name << " row " << row << " has a gap before column " << column;
+      EXPECT_FALSE(rows[row][column].drawn)
+          << name << " row " << row << " has a gap before column " << column;
     }
     last.push_back(end - 1);
   }
@@ -59,7 +60,8 @@ std::vector<int> DrawnColumns(const std::vector<DecodedRow>& rows, const char* n
 
 std::string RowText(const DecodedRow& row, int first, int last) {
   std::string text;
-  for (int column = first; column <= last; ++column) text.push_back(static_cast<char>(row[column].character));
+  for (int column = first; column <= last; ++column)
+    text.push_back(static_cast<char>(row[column].character));
   return text;
 }
 
@@ -109,8 +111,9 @@ TEST(StoredScreens, StreamsFollowTheRunRules) {
       }
       // Neighbouring cells of one character belong in one code.
       if (token.cells > 0 && tokens[i - 1].cells > 0) {
-        EXPECT_FALSE(token.character == tokens[i - 1].character &&
-                     (token.code != CrunchCode::Character || tokens[i - 1].code != CrunchCode::Character))
+        EXPECT_FALSE(
+            token.character == tokens[i - 1].character &&
+            (token.code != CrunchCode::Character || tokens[i - 1].code != CrunchCode::Character))
             << screen.name << " splits a run at " << token.offset;
       }
       // Plain repeats stay below the run thresholds.
@@ -129,7 +132,8 @@ TEST(StoredScreens, StreamsFollowTheRunRules) {
     }
     // Crunching the decoded picture again gives the very same bytes.
     const auto again = crunch::CrunchRows(crunch::ReviewRows(crunch::DecodeStream(stream)));
-    EXPECT_TRUE(std::equal(again.begin(), again.end(), stream.begin(), stream.end())) << screen.name;
+    EXPECT_TRUE(std::equal(again.begin(), again.end(), stream.begin(), stream.end()))
+        << screen.name;
   }
 }
 
@@ -149,7 +153,8 @@ TEST(StoredScreens, RowsAreDrawnExactlyOverTheirColumns) {
         const auto character = static_cast<char>(rows[row][column].character);
         EXPECT_TRUE(AllowedCharacters.find(character) != std::string::npos ||
                     (character >= 'a' && character <= 'z'))
-            << screen.name << " " << row << "," << column << " has " << int{rows[row][column].character};
+            << screen.name << " " << row << "," << column << " has "
+            << int{rows[row][column].character};
       }
     }
   }
@@ -160,9 +165,9 @@ TEST(StoredScreens, TheLogoStandsInItsLetterColumnsWithTheShadingBand) {
     const auto rows = crunch::DecodeStream(StreamOf(screen.art()));
     for (int row = 0; row < 10; ++row) {
       for (int column = 0; column <= screen.logo_last_column; ++column) {
-        const bool in_letter = std::any_of(screen.letters.begin(), screen.letters.end(), [&](Columns l) {
-          return column >= l.first && column <= l.last;
-        });
+        const bool in_letter =
+            std::any_of(screen.letters.begin(), screen.letters.end(),
+                        [&](Columns l) { return column >= l.first && column <= l.last; });
         if (!in_letter) {
           EXPECT_EQ(rows[row][column].character, ' ') << screen.name << " " << row << "," << column;
         }
@@ -190,7 +195,8 @@ TEST(StoredScreens, CreditRowAndDripsAreTheSameOnAllThree) {
     int new_rows = 0;
     for (const Token& token : tokens) {
       if (token.code == CrunchCode::NewRow && ++new_rows == 10) {
-        return std::vector<std::uint8_t>(stream.begin() + static_cast<long>(token.offset) + 1, stream.end());
+        return std::vector<std::uint8_t>(stream.begin() + static_cast<long>(token.offset) + 1,
+                                         stream.end());
       }
     }
     return std::vector<std::uint8_t>{};
@@ -215,7 +221,8 @@ TEST(StoredScreens, CreditRowAndDripsAreTheSameOnAllThree) {
     const std::string row13 = RowText(rows[13], 0, 45);
     EXPECT_GE(row13.find_first_not_of(' '), 26u) << screen.name;
     for (const std::string& drips : {row11, row12, row13}) {
-      EXPECT_EQ(drips.find_first_not_of(DripCharacters), std::string::npos) << screen.name << ": " << drips;
+      EXPECT_EQ(drips.find_first_not_of(DripCharacters), std::string::npos)
+          << screen.name << ": " << drips;
     }
   }
 }
@@ -229,7 +236,8 @@ TEST(StoredScreens, DrawnOverAClearedScreenOnlyTheirOwnCellsChange) {
     std::vector<Cells> expected;
     for (int row = 0; row < 25; ++row) {
       std::string drawn;
-      while (drawn.size() < 80 && rows[row][drawn.size()].drawn) drawn.push_back(static_cast<char>(rows[row][drawn.size()].character));
+      while (drawn.size() < 80 && rows[row][drawn.size()].drawn)
+        drawn.push_back(static_cast<char>(rows[row][drawn.size()].character));
       expected.push_back({pc::CellOffset(row, 0), drawn, 0x07});
     }
     EXPECT_EQ(Differences(run.Colour(), expected), "") << screen.name;

@@ -133,7 +133,8 @@ std::vector<std::string> ReviewRows(const std::vector<DecodedRow>& rows) {
   std::vector<std::string> text;
   for (const DecodedRow& row : rows) {
     std::string line;
-    for (const DecodedCell& cell : row) line.push_back(cell.drawn ? static_cast<char>(cell.character) : ' ');
+    for (const DecodedCell& cell : row)
+      line.push_back(cell.drawn ? static_cast<char>(cell.character) : ' ');
     line.erase(line.find_last_not_of(' ') + 1);
     text.push_back(line);
   }

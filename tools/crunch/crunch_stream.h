@@ -36,11 +36,11 @@ std::vector<std::uint8_t> MakeRecord(std::uint16_t width, std::uint16_t depth,
 // One code of a stream, as the renderer takes it.
 struct Token {
   screens::CrunchCode code;
-  std::uint8_t byte;            // the code byte itself
-  int cells = 0;                // cells drawn (runs and characters)
-  std::uint8_t character = 0;   // what those cells show
-  std::size_t offset = 0;       // where the code starts in the stream
-  bool complete = true;         // false: a run cut off by the end of the data
+  std::uint8_t byte;           // the code byte itself
+  int cells = 0;               // cells drawn (runs and characters)
+  std::uint8_t character = 0;  // what those cells show
+  std::size_t offset = 0;      // where the code starts in the stream
+  bool complete = true;        // false: a run cut off by the end of the data
 };
 
 // Takes a stream apart code by code.

@@ -44,7 +44,8 @@ crunch::ScreenCells DrawnScreen(const screens::CrunchedImage& image) {
 
 bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream file(path, std::ios::binary);
-  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  file.write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
   return static_cast<bool>(file);
 }
 
@@ -58,7 +59,8 @@ int main(int argc, char** argv) {
   const std::string directory = argv[1];
   for (const StoredScreen& screen : Screens) {
     const crunch::ScreenCells cells = DrawnScreen(screen.art());
-    const crunch::ArtInfo info{.title = screen.title, .author = "zolty", .group = "kovax", .date = argv[2]};
+    const crunch::ArtInfo info{
+        .title = screen.title, .author = "zolty", .group = "kovax", .date = argv[2]};
     const std::string base = directory + "/" + screen.name;
     if (!WriteFile(base + ".bin", crunch::BinFile(cells, info)) ||
         !WriteFile(base + ".ans", crunch::AnsFile(cells, info))) {
