@@ -123,9 +123,10 @@ class FrameWriter {
     state_.pen = pen;
   }
 
-  // Writes one cell where the cursor is; the cursor moves one column on.
-  void Put(const ScreenCell& cell) {
-    if (!state_.pen || !Fits(cell, *state_.pen)) SetPen(cell.pen);
+  // Writes one cell where the cursor is, in its pen unless the current one
+  // shows it the same; the cursor moves one column on.
+  void Put(const ScreenCell& cell, Pen pen) {
+    if (!state_.pen || !Fits(cell, *state_.pen)) SetPen(pen);
     AppendGlyph(cell.character, out_);
     state_.cells[CellIndex(state_.row, state_.column)] = cell;
     ++state_.column;
@@ -141,7 +142,8 @@ class FrameWriter {
 
   // Moves to a changed cell, writing the unchanged cells in between when
   // that is shorter than a cursor move.
-  void Reach(int row, int column, const CellGrid& target) {
+  void Reach(int row, int column, const Frame& frame) {
+    const CellGrid& target = frame.cells;
     if (state_.row == row && state_.column >= 0 && state_.column < column && state_.pen) {
       std::size_t bytes = 0;
       bool same_pen = true;
@@ -150,14 +152,18 @@ class FrameWriter {
         bytes += GlyphBytes(target[CellIndex(row, c)].character);
       }
       if (same_pen && bytes <= CursorMove(state_, row, column).size()) {
-        while (state_.column < column) Put(target[CellIndex(row, state_.column)]);
+        while (state_.column < column) {
+          const int index = CellIndex(row, state_.column);
+          Put(target[index], frame.pens[index]);
+        }
         return;
       }
     }
     Move(row, column);
   }
 
-  void DrawRow(int row, const CellGrid& target) {
+  void DrawRow(int row, const Frame& frame) {
+    const CellGrid& target = frame.cells;
     for (int column = 0; column < ScreenColumns;) {
       const ScreenCell& want = target[CellIndex(row, column)];
       if (state_.cells[CellIndex(row, column)] == want) {
@@ -167,28 +173,31 @@ class FrameWriter {
       int run = 0;
       while (column + run < ScreenColumns && target[CellIndex(row, column + run)] == want) ++run;
       if (caps_.erase_keeps_colour && IsBlank(want) && run >= EraseRunCells) {
-        Reach(row, column, target);
-        if (!state_.pen || !Fits(want, *state_.pen)) SetPen(want.pen);
+        Reach(row, column, frame);
+        if (!state_.pen || !Fits(want, *state_.pen)) SetPen(frame.pens[CellIndex(row, column)]);
         Erase(run);
         column += run;
         continue;
       }
-      Reach(row, column, target);
-      Put(want);
+      Reach(row, column, frame);
+      Put(want, frame.pens[CellIndex(row, column)]);
       ++column;
     }
   }
 
   // Scrolls rows 1-24 up inside a scroll region; the new rows come in blank
   // in the pen's background where the terminal fills them so.
-  void ScrollWindow(int count, Pen blank_pen) {
+  void ScrollWindow(int count, Pen pen) {
+    const Pen blank_pen = pen & PenBackground;
     out_ += "\x1b[1;";
     AppendNumber(out_, WindowRows);
     out_ += 'r';  // the region moves the cursor home
     state_.row = 0;
     state_.column = 0;
     Move(WindowRows - 1, 0);
-    if (caps_.erase_keeps_colour) SetPen(blank_pen);
+    if (caps_.erase_keeps_colour && (!state_.pen || (*state_.pen & PenBackground) != blank_pen)) {
+      SetPen(pen);
+    }
     out_.append(static_cast<std::size_t>(count), '\n');
     out_ += "\x1b[r";
     state_.row = 0;
@@ -247,6 +256,7 @@ Frame FrameOf(const Display& display, const TerminalCaps& caps, bool blink_visib
         if (!blink_visible) character = ' ';
       }
       frame.cells[CellIndex(row, column)] = Normalized(character, pen);
+      frame.pens[CellIndex(row, column)] = pen;
     }
   }
   frame.cursor = display.Cursor();
@@ -263,8 +273,8 @@ std::string PenChange(std::optional<Pen> from, Pen to, const TerminalCaps& caps)
   const bool reset = !from;
   if (reset) parts = "0";
   const Pen old = reset ? Pen{0xFFFF} : *from;
-  if ((old & 0x0F) != (to & 0x0F)) add([&] { AppendColour(parts, false, to & 0x0F, caps); });
-  if ((old & PenBackground) != (to & PenBackground)) {
+  if (reset || (old & 0x0F) != (to & 0x0F)) add([&] { AppendColour(parts, false, to & 0x0F, caps); });
+  if (reset || (old & PenBackground) != (to & PenBackground)) {
     add([&] { AppendColour(parts, true, (to & PenBackground) >> 4, caps); });
   }
   const bool blink = (to & PenBlink) != 0, underline = (to & PenUnderline) != 0;
@@ -317,7 +327,8 @@ std::string RenderFrame(TerminalState& state, const Frame& frame, const Terminal
   const bool cursor_shown = cursor.visible && cursor.row >= 0 && cursor.row < ScreenRows &&
                             cursor.column >= 0 && cursor.column < ScreenColumns;
 
-  if (!state.known) {
+  const bool fresh = !state.known;
+  if (fresh) {
     out += "\x1b[0m\x1b[H\x1b[2J";
     state.known = true;
     state.cells.fill(UnknownCell);
@@ -330,7 +341,7 @@ std::string RenderFrame(TerminalState& state, const Frame& frame, const Terminal
     state.cursor_visible = false;
   }
   int best_count = 0, best_gain = 0;
-  for (int count = 1; count <= MaxScrollRows; ++count) {
+  for (int count = 1; count <= MaxScrollRows && !fresh; ++count) {
     const int gain = ScrollGain(state.cells, frame.cells, count, caps.erase_keeps_colour);
     if (gain > best_gain) {
       best_gain = gain;
@@ -338,10 +349,9 @@ std::string RenderFrame(TerminalState& state, const Frame& frame, const Terminal
     }
   }
   if (best_count > 0) {
-    const Pen blank_pen = frame.cells[CellIndex(WindowRows - 1, ScreenColumns - 1)].pen & PenBackground;
-    writer.ScrollWindow(best_count, blank_pen);
+    writer.ScrollWindow(best_count, frame.pens[CellIndex(WindowRows - 1, ScreenColumns - 1)]);
   }
-  for (int row = 0; row < ScreenRows; ++row) writer.DrawRow(row, frame.cells);
+  for (int row = 0; row < ScreenRows; ++row) writer.DrawRow(row, frame);
 
   if (cursor_shown) {
     writer.Move(cursor.row, cursor.column);

@@ -35,6 +35,9 @@ using CellGrid = std::array<ScreenCell, CellCount>;
 // The screen as it should look: the shown cells and the hardware cursor.
 struct Frame {
   CellGrid cells;
+  // The pen each cell was drawn with, blanks included: a blank is written in
+  // it, so that the text after it needs no change of colour.
+  std::array<Pen, CellCount> pens;
   HardwareCursor cursor;
   bool blinks = false;  // some cell blinks, and the renderer blinks it
 };

@@ -1,0 +1,158 @@
+#include "platform/terminal/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/terminal/key_map.h"
+
+namespace pc {
+namespace {
+
+// Events as text, one per event: "61/1E" for a keystroke, "mod", "break".
+std::string Describe(const std::vector<InputEvent>& events) {
+  std::string text;
+  char item[16];
+  for (const InputEvent& event : events) {
+    if (!text.empty()) text += ' ';
+    switch (event.kind) {
+      case InputEvent::Kind::Key:
+        std::snprintf(item, sizeof item, "%02X/%02X", event.keystroke.character, event.keystroke.scan);
+        text += item;
+        break;
+      case InputEvent::Kind::ModifierDown:
+        text += "mod";
+        break;
+      case InputEvent::Kind::Break:
+        text += "break";
+        break;
+      case InputEvent::Kind::Terminate:
+        text += "term";
+        break;
+    }
+  }
+  return text;
+}
+
+std::string Decode(std::string_view bytes) {
+  KeyDecoder decoder;
+  std::vector<InputEvent> events;
+  decoder.Feed(bytes, 0, events);
+  decoder.Flush(KeyDecoder::EscTimeoutNs, events);
+  return Describe(events);
+}
+
+TEST(KeyDecoder, TerminalKeysBecomePcKeystrokes) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* keystrokes;
+  } rows[] = {
+      {"letter", "a", "61/1E"},
+      {"capital", "A", "41/1E"},
+      {"star", "*", "2A/09"},
+      {"Enter", "\r", "0D/1C"},
+      {"Backspace (DEL)", "\x7f", "08/0E"},
+      {"Backspace (Ctrl-H)", "\x08", "08/0E"},
+      {"Tab", "\t", "09/0F"},
+      {"Shift-Tab", "\x1b[Z", "00/0F"},
+      {"Ctrl-C", "\x03", "03/2E"},
+      {"Ctrl-A", "\x01", "01/1E"},
+      {"Ctrl-backslash", "\x1c", "1C/2B"},
+      {"cursor up", "\x1b[A", "00/48"},
+      {"cursor up, SS3", "\x1bOA", "00/48"},
+      {"Ctrl-Left", "\x1b[1;5D", "00/73"},
+      {"F1, SS3", "\x1bOP", "00/3B"},
+      {"F1, Linux console", "\x1b[[A", "00/3B"},
+      {"F5", "\x1b[15~", "00/3F"},
+      {"Shift-F12", "\x1b[24;2~", "00/88"},
+      {"Home", "\x1b[H", "00/47"},
+      {"Delete", "\x1b[3~", "00/53"},
+      {"Alt-a as Esc prefix", "\x1b" "a", "00/1E"},
+      {"e acute", "\xc3\xa9", "82/00"},
+      {"pound sign", "\xc2\xa3", "9C/00"},
+      {"euro: not on the PC", "\xe2\x82\xac", ""},
+      {"invalid UTF-8", "\xff", ""},
+      {"unknown sequence", "\x1b[99~", ""},
+      {"two keys in one read", "ab", "61/1E 62/30"},
+      {"Ctrl-Alt-B: Ctrl-Break", "\x1b\x02", "break"},
+      {"lone Esc after the wait", "\x1b", "1B/01"},
+      // The kitty keyboard protocol.
+      {"kitty Esc", "\x1b[27u", "1B/01"},
+      {"kitty Enter", "\x1b[13u", "0D/1C"},
+      {"kitty letter", "\x1b[97u", "61/1E"},
+      {"kitty Shift-a", "\x1b[97:65;2u", "41/1E"},
+      {"kitty Shift-1", "\x1b[49:33;2u", "21/02"},
+      {"kitty Caps Lock letter", "\x1b[97;65u", "41/1E"},
+      {"kitty Ctrl-c", "\x1b[99;5u", "03/2E"},
+      {"kitty e acute", "\x1b[233u", "82/00"},
+      {"kitty lone Shift", "\x1b[57441u", "mod"},
+      {"kitty lone Ctrl", "\x1b[57442;5u", "mod"},
+      {"kitty Ctrl-Alt-B", "\x1b[98;7u", "break"},
+      {"kitty Ctrl-Pause", "\x1b[57362;5u", "break"},
+      {"kitty key release", "\x1b[97;1:3u", ""},
+      {"kitty keypad 7, Num Lock on", "\x1b[57406;129u", "37/08"},
+      {"kitty keypad 8, Num Lock off", "\x1b[57407u", "00/48"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(Decode(row.bytes), row.keystrokes) << row.name;
+  }
+}
+
+TEST(KeyDecoder, ALoneEscWaitsForTheTimeout) {
+  KeyDecoder decoder;
+  std::vector<InputEvent> events;
+  decoder.Feed("\x1b", 1000, events);
+  EXPECT_TRUE(events.empty());
+  EXPECT_EQ(decoder.FlushDeadlineNs(), 1000 + KeyDecoder::EscTimeoutNs);
+  EXPECT_LE(KeyDecoder::EscTimeoutNs, 50'000'000);
+  decoder.Flush(decoder.FlushDeadlineNs(), events);
+  EXPECT_EQ(Describe(events), "1B/01");
+  EXPECT_EQ(decoder.FlushDeadlineNs(), NoDeadline);
+  events.clear();
+  decoder.Feed("x", 2000, events);
+  EXPECT_EQ(Describe(events), "78/2D");
+}
+
+TEST(KeyDecoder, SequencesSplitAnywhereDecodeWhole) {
+  const std::string bytes = "\x1b[1;5D\xc3\xa9\x1bOP\x1b[200~hi\x1b[201~";
+  for (std::size_t split = 1; split < bytes.size(); ++split) {
+    KeyDecoder decoder;
+    std::vector<InputEvent> events;
+    decoder.Feed(std::string_view(bytes).substr(0, split), 0, events);
+    decoder.Feed(std::string_view(bytes).substr(split), 1, events);
+    EXPECT_EQ(Describe(events), "00/73 82/00 00/3B 68/23 69/17") << "split at " << split;
+  }
+}
+
+TEST(KeyDecoder, PastedTextArrivesWholeAndInOrder) {
+  EXPECT_EQ(Decode("\x1b[200~ab\r\nc\xc3\xa9\td\nx\x1b" "b\x1b[201~"),
+            "61/1E 62/30 0D/1C 63/2E 82/00 09/0F 64/20 0D/1C 78/2D");
+  std::string long_paste = "\x1b[200~";
+  for (int i = 0; i < 5000; ++i) long_paste += static_cast<char>('a' + i % 26);
+  long_paste += "\x1b[201~";
+  KeyDecoder decoder;
+  std::vector<InputEvent> events;
+  decoder.Feed(long_paste, 0, events);
+  ASSERT_EQ(events.size(), 5000u);
+  for (int i = 0; i < 5000; ++i) {
+    ASSERT_EQ(events[i].keystroke.character, 'a' + i % 26) << "pasted character " << i;
+  }
+}
+
+TEST(KeyDecoder, RepliesToTheStartQueriesAreNoKeys) {
+  KeyDecoder decoder;
+  std::vector<InputEvent> events;
+  decoder.Feed("\x1b[?2026;2$y\x1b[?0u", 0, events);
+  EXPECT_TRUE(events.empty());
+  EXPECT_TRUE(decoder.Replies().synchronized_update);
+  EXPECT_TRUE(decoder.Replies().kitty_keyboard);
+  KeyDecoder unknown_mode;
+  unknown_mode.Feed("\x1b[?2026;0$y", 0, events);
+  EXPECT_FALSE(unknown_mode.Replies().synchronized_update);
+  EXPECT_TRUE(events.empty());
+}
+
+}  // namespace
+}  // namespace pc

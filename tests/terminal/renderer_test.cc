@@ -1,0 +1,287 @@
+#include "platform/terminal/renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "tests/terminal/vterm_screen.h"
+
+namespace pc {
+namespace {
+
+using terminal_test::EmulatedTerminal;
+
+TerminalCaps Caps(ColourDepth depth, bool erase_keeps_colour = true, bool linux_console = false) {
+  TerminalCaps caps;
+  caps.colour = depth;
+  caps.erase_keeps_colour = erase_keeps_colour;
+  caps.linux_console = linux_console;
+  return caps;
+}
+
+std::vector<std::uint8_t> Cells(const Display& display) {
+  const std::uint8_t* data = display.Current().Data();
+  return {data, data + ShownBytes};
+}
+
+void Fill(Display& display, std::uint8_t character, std::uint8_t attribute) {
+  for (int row = 0; row < ScreenRows; ++row) {
+    for (int column = 0; column < ScreenColumns; ++column) {
+      display.Current().StoreCell(CellOffset(row, column), character, attribute);
+    }
+  }
+}
+
+void Print(Display& display, int row, int column, std::string_view text, std::uint8_t attribute) {
+  for (const char c : text) {
+    display.Current().StoreCell(CellOffset(row, column++), static_cast<std::uint8_t>(c), attribute);
+  }
+}
+
+// Rows 1-24 up by one, as the PC's teletype scrolls its window.
+void ScrollWindow(Display& display, std::uint8_t blank_attribute) {
+  VideoBuffer& buffer = display.Current();
+  for (std::size_t offset = 0; offset < CellOffset(23, 0); ++offset) {
+    buffer.Store(offset, buffer.Load(offset + RowBytes));
+  }
+  for (int column = 0; column < ScreenColumns; ++column) {
+    buffer.StoreCell(CellOffset(23, column), ' ', blank_attribute);
+  }
+}
+
+// A terminal under test: what the renderer knows and what the emulator shows.
+struct Screen {
+  explicit Screen(const TerminalCaps& terminal_caps)
+      : caps(terminal_caps), terminal(ScreenRows, ScreenColumns, terminal_caps.colour) {}
+
+  std::string Render(const Display& display) {
+    const std::string bytes = RenderFrame(state, FrameOf(display, caps, true), caps);
+    terminal.Feed(bytes);
+    return bytes;
+  }
+  std::string Difference(const Display& display) const {
+    return terminal.DifferenceFrom(Cells(display), display.Cursor(),
+                                   display.Mode() == ModeMonochrome);
+  }
+
+  TerminalCaps caps;
+  TerminalState state;
+  EmulatedTerminal terminal;
+};
+
+// Every code in every attribute, somewhere on the screen.
+void DrawEverything(Display& display) {
+  for (int row = 0; row < ScreenRows; ++row) {
+    for (int column = 0; column < ScreenColumns; ++column) {
+      const int index = row * ScreenColumns + column;
+      display.Current().StoreCell(CellOffset(row, column), static_cast<std::uint8_t>(index),
+                                  static_cast<std::uint8_t>(index * 7 / 5));
+    }
+  }
+}
+
+TEST(Renderer, FirstFrameShowsEveryGlyphAndColourInEachColourDepth) {
+  const struct {
+    const char* name;
+    TerminalCaps caps;
+  } rows[] = {
+      {"24-bit", Caps(ColourDepth::TrueColour)},
+      {"256 colours", Caps(ColourDepth::Palette256)},
+      {"16 colours", Caps(ColourDepth::Ansi16)},
+      {"Linux console", Caps(ColourDepth::Ansi16, true, true)},
+      {"no erase colour", Caps(ColourDepth::TrueColour, false)},
+  };
+  for (const auto& row : rows) {
+    Display display;
+    DrawEverything(display);
+    display.Cursor() = {12, 40, true, CursorShape::Underline};
+    Screen screen(row.caps);
+    screen.Render(display);
+    EXPECT_EQ(screen.Difference(display), "") << row.name;
+  }
+}
+
+TEST(Renderer, ExactCgaColoursIn24Bit) {
+  const TerminalCaps caps = Caps(ColourDepth::TrueColour);
+  EXPECT_EQ(PenChange(std::nullopt, 0x06, caps), "\x1b[0;38;2;170;85;0;48;2;0;0;0m");
+  EXPECT_EQ(PenChange(Pen{0x07}, 0x17, caps), "\x1b[48;2;0;0;170m");
+  EXPECT_EQ(PenChange(Pen{0x07}, 0x87, caps), "\x1b[5m");
+  EXPECT_EQ(PenChange(Pen{0x07}, 0x07, caps), "");
+  EXPECT_EQ(PenChange(Pen{0x07}, 0x07, Caps(ColourDepth::Palette256)), "");
+  EXPECT_EQ(PenChange(Pen{0x07}, 0x0E, Caps(ColourDepth::Palette256)), "\x1b[38;5;227m");
+  EXPECT_EQ(PenChange(Pen{0x07}, 0x0C, Caps(ColourDepth::Ansi16)), "\x1b[91m");
+  EXPECT_EQ(PenChange(Pen{0x07}, 0x0C, Caps(ColourDepth::Ansi16, true, true)), "\x1b[1;31m");
+}
+
+TEST(Renderer, NothingChangedSendsNothing) {
+  Display display;
+  Fill(display, ' ', 0x07);
+  Screen screen(Caps(ColourDepth::TrueColour));
+  screen.Render(display);
+  EXPECT_EQ(screen.Render(display), "");
+}
+
+TEST(Renderer, AnEchoedCharacterAtTheCursorIsOneByte) {
+  Display display;
+  Fill(display, ' ', 0x07);
+  Print(display, 10, 0, "Name? ", 0x07);
+  display.Cursor() = {10, 6, true, CursorShape::Underline};
+  Screen screen(Caps(ColourDepth::TrueColour));
+  screen.Render(display);
+
+  display.Current().StoreCell(CellOffset(10, 6), 'x', 0x07);
+  display.Cursor().column = 7;
+  EXPECT_EQ(screen.Render(display), "x");
+  EXPECT_EQ(screen.Difference(display), "");
+}
+
+TEST(Renderer, ACharacterAwayFromTheCursorTakesACursorMove) {
+  Display display;
+  Fill(display, ' ', 0x07);
+  display.Cursor() = {0, 0, false, CursorShape::Underline};
+  Screen screen(Caps(ColourDepth::TrueColour));
+  screen.Render(display);
+
+  display.Current().StoreCell(CellOffset(13, 20), '*', 0x07);
+  const std::string bytes = screen.Render(display);
+  EXPECT_EQ(bytes, "\x1b[14;21H*");
+  EXPECT_EQ(screen.Difference(display), "");
+}
+
+TEST(Renderer, AScrollOfTheWindowIsSentAsAScroll) {
+  for (const bool erase_keeps_colour : {true, false}) {
+    Display display;
+    Fill(display, ' ', 0x07);
+    for (int row = 0; row < ScreenRows; ++row) {
+      Print(display, row, 0, "Row " + std::to_string(row + 1) + " of the picture, with some text",
+            row < 12 ? static_cast<std::uint8_t>(0x01 + row % 15) : std::uint8_t{0x07});
+    }
+    display.Cursor() = {23, 0, false, CursorShape::Underline};
+    Screen screen(Caps(ColourDepth::TrueColour, erase_keeps_colour));
+    screen.Render(display);
+
+    ScrollWindow(display, 0x07);
+    std::string bytes = screen.Render(display);
+    EXPECT_EQ(screen.Difference(display), "");
+    EXPECT_NE(bytes.find("\x1b[1;24r"), std::string::npos);
+    if (erase_keeps_colour) {
+      EXPECT_LE(bytes.size(), 20u) << bytes;
+    }
+
+    Print(display, 23, 0, "the new line", 0x07);
+    ScrollWindow(display, 0x07);
+    bytes = screen.Render(display);
+    EXPECT_EQ(screen.Difference(display), "");
+    if (erase_keeps_colour) {
+      EXPECT_LE(bytes.size(), 20u + 12u + 6u) << bytes;
+    }
+  }
+}
+
+TEST(Renderer, CursorShownHiddenAndShaped) {
+  Display display;
+  Fill(display, ' ', 0x07);
+  display.Cursor() = {5, 5, false, CursorShape::Underline};
+  for (const bool linux_console : {false, true}) {
+    TerminalCaps caps = Caps(ColourDepth::Ansi16, true, linux_console);
+    if (linux_console) caps.cursor = CursorStyle::LinuxConsole;
+    Screen screen(caps);
+    EXPECT_NE(screen.Render(display).find("\x1b[?25l"), std::string::npos);
+    EXPECT_FALSE(screen.terminal.CursorVisible());
+
+    display.Cursor() = {5, 6, true, CursorShape::HalfBlock};
+    const std::string shown = screen.Render(display);
+    EXPECT_EQ(shown, linux_console ? "\x1b[6;7H\x1b[?4c\x1b[?25h" : "\x1b[6;7H\x1b[1 q\x1b[?25h");
+    EXPECT_EQ(screen.Difference(display), "");
+
+    display.Cursor().shape = CursorShape::Underline;
+    EXPECT_EQ(screen.Render(display), linux_console ? "\x1b[?2c" : "\x1b[3 q");
+    display.Cursor() = {5, 5, false, CursorShape::Underline};
+  }
+}
+
+TEST(Renderer, MonochromeAttributes) {
+  Display display;
+  display.SetMode(ModeMonochrome);
+  Fill(display, ' ', 0x07);
+  Print(display, 0, 0, "normal", 0x07);
+  Print(display, 1, 0, "bright", 0x0F);
+  Print(display, 2, 0, "reverse", 0x70);
+  Print(display, 3, 0, "blink", 0x87);
+  Screen screen(Caps(ColourDepth::TrueColour));
+  screen.Render(display);
+  EXPECT_EQ(screen.Difference(display), "");
+  EXPECT_TRUE(screen.terminal.Cell(4, 0).character == U' ');
+}
+
+TEST(Renderer, TheRendererBlinksWhereTheTerminalCannot) {
+  Display display;
+  Fill(display, ' ', 0x07);
+  Print(display, 3, 3, "ALERT", 0x8C);
+  TerminalCaps caps = Caps(ColourDepth::TrueColour);
+  caps.blink = BlinkBy::Renderer;
+  TerminalState state;
+  EmulatedTerminal terminal(ScreenRows, ScreenColumns, caps.colour);
+  const Frame on = FrameOf(display, caps, true);
+  EXPECT_TRUE(on.blinks);
+  terminal.Feed(RenderFrame(state, on, caps));
+  EXPECT_EQ(terminal.Cell(3, 3).character, U'A');
+  EXPECT_FALSE(terminal.Cell(3, 3).blink);
+  terminal.Feed(RenderFrame(state, FrameOf(display, caps, false), caps));
+  EXPECT_EQ(terminal.Cell(3, 3).character, U' ');
+  EXPECT_EQ(terminal.Cell(3, 3).background, 0u);
+}
+
+TEST(Renderer, SynchronizedUpdateAroundLargeFramesOnly) {
+  Display display;
+  Fill(display, ' ', 0x07);
+  TerminalCaps caps = Caps(ColourDepth::TrueColour);
+  caps.synchronized_update = true;
+  Screen screen(caps);
+  const std::string first = screen.Render(display);
+  EXPECT_EQ(first.substr(0, 8), "\x1b[?2026h");
+  EXPECT_EQ(first.substr(first.size() - 8), "\x1b[?2026l");
+  display.Current().StoreCell(CellOffset(0, 0), 'x', 0x07);
+  EXPECT_EQ(screen.Render(display).find("2026"), std::string::npos);
+}
+
+// Any run of screens, drawn one after another, shows as the PC showed it.
+TEST(Renderer, RandomRunsOfScreensAlwaysShowExactly) {
+  std::mt19937 random(1234);
+  for (const ColourDepth depth :
+       {ColourDepth::TrueColour, ColourDepth::Palette256, ColourDepth::Ansi16}) {
+    for (const bool erase_keeps_colour : {true, false}) {
+      Display display;
+      Screen screen(Caps(depth, erase_keeps_colour));
+      for (int frame = 0; frame < 150; ++frame) {
+        const int action = static_cast<int>(random() % 6);
+        if (action == 0) {
+          ScrollWindow(display, static_cast<std::uint8_t>(random() % 128));
+        } else if (action == 1) {
+          Fill(display, ' ', static_cast<std::uint8_t>(random()));
+        } else {
+          const int changes = static_cast<int>(random() % 40);
+          for (int i = 0; i < changes; ++i) {
+            const auto offset = static_cast<std::size_t>(random() % (ShownBytes / 2)) * 2;
+            display.Current().StoreCell(offset, static_cast<std::uint8_t>(random()),
+                                        static_cast<std::uint8_t>(random() % 4 == 0 ? random() : 0x07));
+          }
+        }
+        display.Cursor() = {static_cast<int>(random() % ScreenRows),
+                            static_cast<int>(random() % ScreenColumns), random() % 2 == 0,
+                            random() % 2 == 0 ? CursorShape::Underline : CursorShape::HalfBlock};
+        const std::string bytes = screen.Render(display);
+        for (const char c : bytes) {
+          const auto byte = static_cast<unsigned char>(c);
+          ASSERT_TRUE(byte >= 0x20 || byte == 0x1B || byte == '\r' || byte == '\n' || byte == '\b')
+              << "control byte " << int{byte} << " in frame " << frame;
+        }
+        ASSERT_EQ(screen.Difference(display), "") << "frame " << frame;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pc

@@ -1,0 +1,176 @@
+#include "tests/terminal/vterm_screen.h"
+
+#include <vterm.h>
+
+#include <cstdio>
+
+#include "platform/terminal/cp437.h"
+#include "platform/terminal/palette.h"
+
+namespace terminal_test {
+namespace {
+
+std::uint32_t Packed(pc::Rgb rgb) {
+  return static_cast<std::uint32_t>(rgb.r) << 16 | rgb.g << 8 | rgb.b;
+}
+
+void CollectAnswer(const char* bytes, size_t length, void* user) {
+  static_cast<std::string*>(user)->append(bytes, length);
+}
+
+// What a PC colour must look like on a terminal of this depth.
+std::uint32_t Expected(int colour, bool background, pc::ColourDepth depth) {
+  switch (depth) {
+    case pc::ColourDepth::TrueColour:
+      return Packed(pc::CgaColour(colour));
+    case pc::ColourDepth::Palette256:
+      return static_cast<std::uint32_t>(pc::NearestPaletteIndex(colour));
+    case pc::ColourDepth::Ansi16:
+      return static_cast<std::uint32_t>(pc::AnsiHue(colour) + (!background && colour >= 8 ? 8 : 0));
+  }
+  return 0;
+}
+
+}  // namespace
+
+EmulatedTerminal::EmulatedTerminal(int rows, int columns, pc::ColourDepth depth)
+    : vterm_(vterm_new(rows, columns)), depth_(depth) {
+  vterm_set_utf8(vterm_, 1);
+  vterm_output_set_callback(vterm_, CollectAnswer, &answers_);
+  screen_ = vterm_obtain_screen(vterm_);
+  static const VTermScreenCallbacks callbacks = [] {
+    VTermScreenCallbacks c{};
+    c.settermprop = [](VTermProp prop, VTermValue* value, void* self) {
+      return OnTermProp(prop, value, self);
+    };
+    c.bell = &EmulatedTerminal::OnBell;
+    return c;
+  }();
+  vterm_screen_set_callbacks(screen_, &callbacks, this);
+  vterm_screen_reset(screen_, 1);
+}
+
+EmulatedTerminal::~EmulatedTerminal() { vterm_free(vterm_); }
+
+int EmulatedTerminal::OnTermProp(int prop, const void* value, void* self) {
+  auto* terminal = static_cast<EmulatedTerminal*>(self);
+  const auto* v = static_cast<const VTermValue*>(value);
+  if (prop == VTERM_PROP_CURSORVISIBLE) terminal->cursor_visible_ = v->boolean != 0;
+  if (prop == VTERM_PROP_CURSORBLINK) terminal->cursor_blink_ = v->boolean != 0;
+  if (prop == VTERM_PROP_CURSORSHAPE) terminal->cursor_shape_ = v->number;
+  return 1;
+}
+
+int EmulatedTerminal::OnBell(void* self) {
+  ++static_cast<EmulatedTerminal*>(self)->bells_;
+  return 1;
+}
+
+void EmulatedTerminal::Feed(std::string_view bytes) {
+  vterm_input_write(vterm_, bytes.data(), bytes.size());
+}
+
+std::string EmulatedTerminal::TakeAnswers() {
+  std::string answers;
+  answers.swap(answers_);
+  return answers;
+}
+
+ShownCell EmulatedTerminal::Cell(int row, int column) const {
+  VTermScreenCell cell{};
+  vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
+  ShownCell shown;
+  shown.character = cell.chars[0] == 0 ? U' ' : cell.chars[0];
+  shown.blink = cell.attrs.blink != 0;
+  shown.underline = cell.attrs.underline != 0;
+  shown.default_background = VTERM_COLOR_IS_DEFAULT_BG(&cell.bg);
+  const auto colour = [this](VTermColor c, bool bold) -> std::uint32_t {
+    // Indexed colours are compared by index: palettes differ between terminals.
+    if (depth_ == pc::ColourDepth::Ansi16 && VTERM_COLOR_IS_INDEXED(&c)) {
+      return c.indexed.idx + (bold && c.indexed.idx < 8 ? 8u : 0u);
+    }
+    if (depth_ == pc::ColourDepth::Palette256 && VTERM_COLOR_IS_INDEXED(&c)) return c.indexed.idx;
+    vterm_screen_convert_color_to_rgb(screen_, &c);
+    return static_cast<std::uint32_t>(c.rgb.red) << 16 | c.rgb.green << 8 | c.rgb.blue;
+  };
+  shown.foreground = colour(cell.fg, cell.attrs.bold != 0);
+  shown.background = colour(cell.bg, false);
+  return shown;
+}
+
+int EmulatedTerminal::CursorRow() const {
+  VTermPos pos;
+  vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &pos);
+  return pos.row;
+}
+
+int EmulatedTerminal::CursorColumn() const {
+  VTermPos pos;
+  vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &pos);
+  return pos.col;
+}
+
+bool EmulatedTerminal::PenIsDefault() const {
+  VTermState* state = vterm_obtain_state(vterm_);
+  VTermValue value;
+  vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &value);
+  const bool fg = VTERM_COLOR_IS_DEFAULT_FG(&value.color);
+  vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &value);
+  const bool bg = VTERM_COLOR_IS_DEFAULT_BG(&value.color);
+  vterm_state_get_penattr(state, VTERM_ATTR_BLINK, &value);
+  const bool blink = value.boolean != 0;
+  vterm_state_get_penattr(state, VTERM_ATTR_BOLD, &value);
+  return fg && bg && !blink && value.boolean == 0;
+}
+
+std::string EmulatedTerminal::DifferenceFrom(const std::vector<std::uint8_t>& cells,
+                                             const pc::HardwareCursor& cursor, bool mono) const {
+  char text[200];
+  for (int row = 0; row < pc::ScreenRows; ++row) {
+    for (int column = 0; column < pc::ScreenColumns; ++column) {
+      const std::uint8_t character = cells[pc::CellOffset(row, column)];
+      const std::uint8_t attribute = cells[pc::CellOffset(row, column) + 1];
+      const ShownCell shown = Cell(row, column);
+      const char32_t want = pc::Cp437ToUnicode(character);
+      const bool blank = want == U' ';
+      int foreground = attribute & 0x0F, background = (attribute >> 4) & 0x07;
+      bool blink = (attribute & 0x80) != 0;
+      if (mono) {
+        const bool reverse = background == 7 && (attribute & 0x07) == 0;
+        foreground = reverse ? 0 : (attribute & 0x07) == 0 ? 0 : (attribute & 0x08) ? 15 : 7;
+        background = reverse ? 7 : 0;
+      }
+      const char* wrong = nullptr;
+      if (shown.character != want) {
+        wrong = "character";
+      } else if (shown.default_background ||
+                 shown.background != Expected(background, true, depth_)) {
+        wrong = "background";
+      } else if (!blank && shown.foreground != Expected(foreground, false, depth_)) {
+        wrong = "foreground";
+      } else if (!blank && shown.blink != blink) {
+        wrong = "blink";
+      }
+      if (wrong != nullptr) {
+        std::snprintf(text, sizeof text,
+                      "row %d column %d: %s differs (shows U+%04X fg %06X bg %06X%s, PC has %02X "
+                      "attribute %02X)",
+                      row + 1, column + 1, wrong, static_cast<unsigned>(shown.character),
+                      shown.foreground, shown.background, shown.default_background ? " default" : "",
+                      character, attribute);
+        return text;
+      }
+    }
+  }
+  if (cursor_visible_ != cursor.visible) {
+    return cursor.visible ? "cursor hidden, PC shows it" : "cursor shown, PC hides it";
+  }
+  if (cursor.visible && (CursorRow() != cursor.row || CursorColumn() != cursor.column)) {
+    std::snprintf(text, sizeof text, "cursor at row %d column %d, PC has row %d column %d",
+                  CursorRow() + 1, CursorColumn() + 1, cursor.row + 1, cursor.column + 1);
+    return text;
+  }
+  return "";
+}
+
+}  // namespace terminal_test

@@ -1,0 +1,68 @@
+// A real terminal emulator (libvterm) that test output is fed to, and the
+// cell by cell comparison of what it shows with the PC's video memory.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/terminal/terminal_caps.h"
+#include "platform/video.h"
+
+struct VTerm;
+struct VTermScreen;
+
+namespace terminal_test {
+
+struct ShownCell {
+  char32_t character = 0;
+  std::uint32_t foreground = 0;  // 0xRRGGBB, or an ANSI index on 16-colour terminals
+  std::uint32_t background = 0;
+  bool default_background = false;
+  bool blink = false;
+  bool underline = false;
+};
+
+class EmulatedTerminal {
+ public:
+  EmulatedTerminal(int rows, int columns, pc::ColourDepth depth);
+  ~EmulatedTerminal();
+  EmulatedTerminal(const EmulatedTerminal&) = delete;
+  EmulatedTerminal& operator=(const EmulatedTerminal&) = delete;
+
+  void Feed(std::string_view bytes);
+  // What the terminal would answer (to queries), taken out.
+  std::string TakeAnswers();
+
+  ShownCell Cell(int row, int column) const;
+  int CursorRow() const;
+  int CursorColumn() const;
+  bool CursorVisible() const { return cursor_visible_; }
+  int CursorShape() const { return cursor_shape_; }
+  bool CursorBlinks() const { return cursor_blink_; }
+  int Bells() const { return bells_; }
+  // Is the pen (what new text gets) the terminal's default?
+  bool PenIsDefault() const;
+
+  // Describes the first cell or cursor that differs from the video memory
+  // (80x25 cells, character then attribute) with the hardware cursor; "" if
+  // the terminal shows exactly that.
+  std::string DifferenceFrom(const std::vector<std::uint8_t>& cells,
+                             const pc::HardwareCursor& cursor, bool mono = false) const;
+
+ private:
+  static int OnTermProp(int prop, const void* value, void* self);
+  static int OnBell(void* self);
+
+  VTerm* vterm_;
+  VTermScreen* screen_;
+  pc::ColourDepth depth_;
+  std::string answers_;
+  bool cursor_visible_ = true;
+  bool cursor_blink_ = false;
+  int cursor_shape_ = 1;
+  int bells_ = 0;
+};
+
+}  // namespace terminal_test
