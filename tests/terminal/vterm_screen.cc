@@ -70,6 +70,14 @@ void EmulatedTerminal::Feed(std::string_view bytes) {
   vterm_input_write(vterm_, bytes.data(), bytes.size());
 }
 
+void EmulatedTerminal::Resize(int rows, int columns) { vterm_set_size(vterm_, rows, columns); }
+
+std::string EmulatedTerminal::RowText(int row, int columns) const {
+  std::string text;
+  for (int column = 0; column < columns; ++column) pc::AppendUtf8(Cell(row, column).character, text);
+  return text;
+}
+
 std::string EmulatedTerminal::TakeAnswers() {
   std::string answers;
   answers.swap(answers_);

@@ -32,6 +32,9 @@ class EmulatedTerminal {
   EmulatedTerminal& operator=(const EmulatedTerminal&) = delete;
 
   void Feed(std::string_view bytes);
+  void Resize(int rows, int columns);
+  // The text of one row, as UTF-8.
+  std::string RowText(int row, int columns = pc::ScreenColumns) const;
   // What the terminal would answer (to queries), taken out.
   std::string TakeAnswers();
 
