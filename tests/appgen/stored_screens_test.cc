@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "appgen/stored_screens.h"
+
+namespace appgen {
+namespace {
+
+// The texts that the program and its users rely on, where the screens hold them.
+TEST(StoredScreens, TextsStandWhereTheProgramExpectsThem) {
+  struct Case {
+    const char* image_name;
+    const std::uint8_t* image;
+    int row, column;  // 1-based
+    std::string text;
+    std::uint8_t attribute;
+  };
+  const Case cases[] = {
+      {"logo", LogoArt.data(), 13, 40, "We will eat you like", 0x0F},
+      {"logo", LogoArt.data(), 14, 43, "boar weevils!", 0x0F},
+      {"logo", LogoArt.data(), 12, 41, std::string(18, '\x9b'), 0x08},
+      {"logo", LogoArt.data(), 11, 40, std::string(20, '\xdc'), 0x08},
+      {"logo", LogoArt.data(), 15, 40, std::string(20, '\xdf'), 0x08},
+      {"logo", LogoArt.data(), 19, 64, "think happy", 0x4E},
+      {"logo", LogoArt.data(), 20, 65, "thoughts!", 0x4E},
+      {"options", OptionsArt.data(), 4, 48, "OPTIONS LIST!", 0x0F},
+      {"options", OptionsArt.data(), 6, 46, "1", 0x08},
+      {"options", OptionsArt.data(), 6, 48, "apply as artist", 0x07},
+      {"options", OptionsArt.data(), 12, 48, "apply as reciever", 0x07},
+      {"options", OptionsArt.data(), 14, 46, "5", 0x08},
+      {"options", OptionsArt.data(), 14, 48, "apply as tight ass", 0x07},
+      {"options", OptionsArt.data(), 18, 44, "NOTE:", 0x0B},
+      {"options", OptionsArt.data(), 18, 51, "options 1-4 are no", 0x0B},
+      {"options", OptionsArt.data(), 19, 51, "longer valid", 0x0B},
+      {"form", FormArt.data(), 4, 6, "Handle: [..........]", 0x08},
+      {"form", FormArt.data(), 5, 6, "Real Name: [..........]", 0x08},
+      {"form", FormArt.data(), 6, 6, "phone number: [..........]", 0x08},
+      {"form", FormArt.data(), 9, 6, "Other people you know:", 0x08},
+      {"form", FormArt.data(), 10, 6, "[..........]", 0x08},
+      {"form", FormArt.data(), 11, 6, "[..........]", 0x08},
+      {"form", FormArt.data(), 13, 6, "How many years your ass has", 0x08},
+      {"form", FormArt.data(), 14, 6, "been taken advantage of: [..]", 0x08},
+      {"form", FormArt.data(), 16, 6, "How many inches your hole can", 0x08},
+      {"form", FormArt.data(), 17, 6, "be spread: [...]", 0x08},
+      {"form", FormArt.data(), 19, 6, "Best time to reach you: [......]", 0x08},
+      {"thanks", ThanksArt.data(), 4, 15, "tHANK yOU fOR aPPLYING tO tORMEX.  zIP tHIS aPP wITH", 0x0F},
+      {"thanks", ThanksArt.data(), 5, 15, "3 pICTURES oF yOUR aSS aND sEND iT tO oUR mAIN mAN", 0x0F},
+      {"thanks", ThanksArt.data(), 6, 15, "dUSTYcRUMB!  oNCE aGAIN, tHANKS fOR aPPLYING!", 0x0F},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t i = 0; i < c.text.size(); ++i) {
+      const std::size_t at = 160 * (c.row - 1) + 2 * (c.column - 1 + i);
+      ASSERT_EQ(c.image[at], static_cast<std::uint8_t>(c.text[i])) << c.image_name << " " << c.text;
+      ASSERT_EQ(c.image[at + 1], c.attribute) << c.image_name << " " << c.text;
+    }
+  }
+}
+
+TEST(StoredScreens, TheFormsWhiteLettersRunDownColumns50And54) {
+  const std::string down50 = "THANK YOU FOR APPLY|", down54 = "ING TO TORMEX!!!!!!!";
+  for (int row = 4; row <= 23; ++row) {
+    for (const auto& [column, letters] : {std::pair{50, down50}, std::pair{54, down54}}) {
+      const std::size_t at = 160 * (row - 1) + 2 * (column - 1);
+      const char letter = letters[row - 4];
+      EXPECT_EQ(FormArt[at], static_cast<std::uint8_t>(letter)) << column << "," << row;
+      EXPECT_EQ(FormArt[at + 1], letter == ' ' ? 0x07 : 0x0F) << column << "," << row;
+    }
+  }
+}
+
+TEST(StoredScreens, ThePicturesUseOnlyTheirColours) {
+  struct Case {
+    const char* name;
+    const std::uint8_t* image;
+    int first_row, last_row, first_column, last_column;
+    std::vector<std::uint8_t> colours;
+  };
+  const Case cases[] = {
+      {"title", LogoArt.data(), 5, 9, 17, 60, {0x21, 0x01, 0x02, 0x0A}},
+      {"face", LogoArt.data(), 16, 22, 46, 60, {0x0E, 0x4E, 0x04}},
+      {"options picture", OptionsArt.data(), 3, 24, 1, 40, {0x05, 0x0C, 0x08, 0x0F, 0x0E, 0x01}},
+  };
+  for (const Case& c : cases) {
+    int blue = 0, light_green = 0;
+    for (int row = c.first_row; row <= c.last_row; ++row) {
+      for (int column = c.first_column; column <= c.last_column; ++column) {
+        const std::size_t at = 160 * (row - 1) + 2 * (column - 1);
+        const std::uint8_t attribute = c.image[at + 1];
+        if (c.image[at] == ' ' && attribute == 0x07) continue;
+        EXPECT_NE(std::find(c.colours.begin(), c.colours.end(), attribute), c.colours.end())
+            << c.name << " at " << column << "," << row;
+        blue += attribute == 0x01;
+        light_green += attribute == 0x0A;
+      }
+    }
+    if (c.image == OptionsArt.data()) {
+      EXPECT_EQ(blue, 2) << "two blue cells";
+    }
+    if (c.first_row == 5) {
+      EXPECT_EQ(light_green, 3) << "three light green cells";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace appgen
