@@ -1,7 +1,6 @@
 #include "platform/sound/sample_clock.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace pc::sound {
 
@@ -20,22 +19,22 @@ std::int64_t Scale(std::int64_t a, std::int64_t b, std::int64_t c) {
 
 }  // namespace
 
+void SampleClock::Pin(std::int64_t time_ns, std::int64_t sample) {
+  pinned_ = true;
+  pin_ns_ = time_ns;
+  pin_sample_ = sample;
+}
+
 std::int64_t SampleClock::TimeOf(std::int64_t sample) const {
   return pin_ns_ + Scale(sample - pin_sample_, NsPerSecond, sample_rate_);
 }
 
-void SampleClock::StartBuffer(std::int64_t now_ns, std::int64_t first, int frames) {
-  const std::int64_t wanted_ns = now_ns - Scale(frames, NsPerSecond, sample_rate_);
-  if (!pinned_ || std::llabs(TimeOf(first) - wanted_ns) > ResyncNs) {
-    pinned_ = true;
-    pin_ns_ = wanted_ns;
-    pin_sample_ = first;
-  }
-  first_ = first;
+std::int64_t SampleClock::SampleAt(std::int64_t time_ns, std::int64_t first) const {
+  return std::max(first, pin_sample_ + Scale(time_ns - pin_ns_, sample_rate_, NsPerSecond));
 }
 
-std::int64_t SampleClock::SampleAt(std::int64_t time_ns) const {
-  return std::max(first_, pin_sample_ + Scale(time_ns - pin_ns_, sample_rate_, NsPerSecond));
+std::int64_t SampleClock::DurationNs(std::int64_t samples) const {
+  return Scale(samples, NsPerSecond, sample_rate_);
 }
 
 }  // namespace pc::sound

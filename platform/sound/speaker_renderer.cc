@@ -25,12 +25,41 @@ void SpeakerRenderer::Apply(const SpeakerCommand& command) {
   }
 }
 
+namespace {
+
+// The card's clock and the program's drift apart, and the card may ask for
+// several buffers at once or none for a while: past this the stream is
+// moved back to the program's time. A buffer carries what happened this
+// much further back as well, so that a drift up to it never makes a
+// command late.
+constexpr std::int64_t ResyncNs = 2'000'000;
+
+}  // namespace
+
+void SpeakerRenderer::Resync(std::int64_t wanted_ns) {
+  // A sound in progress keeps the stream's pace, so that it keeps its length.
+  if (clock_.Pinned() && !wave_.Quiet()) return;
+  // Sounds made while the card was not listening (still opening, or
+  // stalled) start now and keep their lengths and the gaps between them.
+  const SpeakerCommand* next = queue_.Front();
+  if (next != nullptr && next->time_ns < wanted_ns) {
+    if (!clock_.Pinned() || next->time_ns < clock_.TimeOf(position_)) {
+      clock_.Pin(next->time_ns, position_);
+    }
+    return;
+  }
+  const std::int64_t drift_ns = clock_.TimeOf(position_) - wanted_ns;
+  if (!clock_.Pinned() || drift_ns > ResyncNs || drift_ns < -ResyncNs) {
+    clock_.Pin(wanted_ns, position_);
+  }
+}
+
 void SpeakerRenderer::Fill(std::int64_t now_ns, std::span<std::int16_t> out) {
   const auto frames = static_cast<std::int64_t>(out.size());
-  clock_.StartBuffer(now_ns, position_, static_cast<int>(frames));
+  Resync(now_ns - clock_.DurationNs(frames) - ResyncNs);
   std::int64_t done = 0;
   while (const SpeakerCommand* command = queue_.Front()) {
-    const std::int64_t at = clock_.SampleAt(command->time_ns) - position_;
+    const std::int64_t at = clock_.SampleAt(command->time_ns, position_) - position_;
     if (at >= frames) break;
     if (at > done) {
       wave_.Render(out.subspan(done, at - done));

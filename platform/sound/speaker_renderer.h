@@ -1,6 +1,9 @@
 // The sound card's side of the speaker: takes the program's commands from
 // the hand-over ring and turns them into samples, each at the place in the
-// stream that matches when the program gave it.
+// stream that matches when the program gave it. A buffer carries what the
+// program did during the buffer's own length (and a little more) before the
+// card asked for it, so a sound starts about one buffer after the call and
+// keeps its length to the sample.
 #pragma once
 
 #include <atomic>
@@ -26,6 +29,8 @@ class SpeakerRenderer {
 
  private:
   void Apply(const SpeakerCommand& command);
+  // Moves the stream back to the program's time where no sound is cut.
+  void Resync(std::int64_t wanted_ns);
 
   CommandQueue queue_;
   std::atomic<bool> overflowed_{false};

@@ -37,6 +37,8 @@ class SquareWave {
   // Renders the next samples. The tone, while on, covers the bell, whose
   // time runs on beneath it, as the PC's one speaker would.
   void Render(std::span<std::int16_t> out);
+  // True when nothing sounds or waits to sound.
+  bool Quiet() const { return !tone_on_ && bell_samples_left_ == 0 && waiting_bells_ == 0; }
 
  private:
   // A square wave of numerator/denominator hertz, exact over any length:

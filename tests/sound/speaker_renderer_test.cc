@@ -25,19 +25,23 @@ class Card {
   void Command(Kind kind, std::uint16_t tone_hz, std::int64_t time_ns) {
     pending_.push_back({kind, tone_hz, time_ns});
   }
+  // Asks for one buffer at program time asked_ns, after handing over the
+  // commands made by then.
+  void AskAt(std::int64_t asked_ns) {
+    while (next_ < pending_.size() && pending_[next_].time_ns <= asked_ns) {
+      renderer_.Post(pending_[next_++]);
+    }
+    const std::size_t start = samples.size();
+    samples.resize(start + Frames);
+    renderer_.Fill(asked_ns, std::span(samples).subspan(start));
+    buffer_times_ns.push_back(asked_ns);
+  }
   // Asks for buffers every `period_ns` (plus `jitter_ns` on every other
-  // one) until program time `end_ns`.
+  // one) from `from_ns` until program time `end_ns`.
   void RunUntil(std::int64_t end_ns, std::int64_t period_ns = PeriodNs,
-                std::int64_t jitter_ns = 0) {
-    for (std::int64_t now = period_ns; now < end_ns; now += period_ns) {
-      const std::int64_t asked_ns = now + ((now / period_ns) % 2 ? jitter_ns : 0);
-      while (next_ < pending_.size() && pending_[next_].time_ns <= asked_ns) {
-        renderer_.Post(pending_[next_++]);
-      }
-      const std::size_t start = samples.size();
-      samples.resize(start + Frames);
-      renderer_.Fill(asked_ns, std::span(samples).subspan(start));
-      buffer_times_ns.push_back(asked_ns);
+                std::int64_t jitter_ns = 0, std::int64_t from_ns = PeriodNs) {
+    for (std::int64_t now = from_ns; now < end_ns; now += period_ns) {
+      AskAt(now + ((now / period_ns) % 2 ? jitter_ns : 0));
     }
   }
   // When a stream sample was handed to the card.
@@ -59,7 +63,6 @@ struct TimingCase {
   const char* name;
   std::int64_t period_ns;  // how often the card asks
   std::int64_t jitter_ns;  // how late every other ask comes
-  std::int64_t length_slack_samples;
 };
 
 // A 50 ms beep made across buffer boundaries comes out 50 ms long, at its
@@ -67,10 +70,11 @@ struct TimingCase {
 // card asks on time, unevenly, or runs on a slightly different clock.
 TEST(SpeakerRenderer, BeepKeepsItsLengthAndStartsPromptly) {
   const TimingCase cases[] = {
-      {"card on time", PeriodNs, 0, 0},
-      {"card asking unevenly", PeriodNs, 1 * Ms, 0},
-      {"card clock 0.5% slow", PeriodNs * 1005 / 1000, 0, 96},
-      {"card clock 0.5% fast", PeriodNs * 995 / 1000, 0, 96},
+      {"card on time", PeriodNs, 0},
+      {"card asking unevenly", PeriodNs, 1 * Ms},
+      {"card asking very unevenly", PeriodNs, 2 * Ms},
+      {"card clock 0.5% slow", PeriodNs * 1005 / 1000, 0},
+      {"card clock 0.5% fast", PeriodNs * 995 / 1000, 0},
   };
   for (const TimingCase& c : cases) {
     SpeakerRenderer renderer(Rate);
@@ -82,9 +86,7 @@ TEST(SpeakerRenderer, BeepKeepsItsLengthAndStartsPromptly) {
 
     const auto bursts = FindBursts(card.samples, Rate);
     ASSERT_EQ(bursts.size(), 1u) << c.name;
-    EXPECT_NEAR(static_cast<double>(bursts[0].length), 2400,
-                static_cast<double>(c.length_slack_samples) + 1)
-        << c.name;
+    EXPECT_NEAR(static_cast<double>(bursts[0].length), 2400, 1) << c.name;
     EXPECT_NEAR(bursts[0].hz, 900, 1) << c.name;
     const std::int64_t delay_ns = card.HandedOverNs(bursts[0].first) - on_ns;
     EXPECT_GE(delay_ns, 0) << c.name;
@@ -92,15 +94,45 @@ TEST(SpeakerRenderer, BeepKeepsItsLengthAndStartsPromptly) {
   }
 }
 
-// Commands that reach the card after their time (a card that was slow to
-// open) sound at once rather than never.
-TEST(SpeakerRenderer, LateCommandsSoundAtOnce) {
-  SpeakerRenderer renderer(Rate);
-  renderer.Post({Kind::ToneOn, 900, 1 * Ms});
-  std::vector<std::int16_t> out(Frames);
-  renderer.Fill(500 * Ms, out);
-  EXPECT_EQ(out[0], SpeakerLevel);
-  EXPECT_NE(out[Frames - 1], 0);
+// Sounds made while the card was not listening (slow to open, or stalled
+// for a while) come out as soon as it listens again, with their lengths and
+// the gap between them kept, and later ones are back on time.
+TEST(SpeakerRenderer, SoundsMadeWhileTheCardWasDeafKeepTheirShape) {
+  struct StallCase {
+    const char* name;
+    std::int64_t deaf_from_ns;  // last buffer asked for before the stall
+    std::int64_t deaf_until_ns;
+  };
+  const StallCase cases[] = {
+      {"card still opening", -1, 150 * Ms},
+      {"card stalled", 20 * Ms, 2000 * Ms},
+  };
+  for (const StallCase& c : cases) {
+    SpeakerRenderer renderer(Rate);
+    Card card(renderer);
+    card.Command(Kind::ToneOn, 900, 30 * Ms);
+    card.Command(Kind::ToneOff, 0, 80 * Ms);
+    card.Command(Kind::ToneOn, 900, 100 * Ms);
+    card.Command(Kind::ToneOff, 0, 150 * Ms);
+    const std::int64_t late_on_ns = c.deaf_until_ns + 500 * Ms;
+    card.Command(Kind::ToneOn, 900, late_on_ns);
+    card.Command(Kind::ToneOff, 0, late_on_ns + 50 * Ms);
+    if (c.deaf_from_ns > 0) card.RunUntil(c.deaf_from_ns);
+    card.RunUntil(late_on_ns + 200 * Ms, PeriodNs, 0, c.deaf_until_ns);
+
+    const auto bursts = FindBursts(card.samples, Rate);
+    ASSERT_EQ(bursts.size(), 3u) << c.name;
+    const std::int64_t recovery_ns = card.HandedOverNs(bursts[0].first) - c.deaf_until_ns;
+    EXPECT_GE(recovery_ns, 0) << c.name;
+    EXPECT_LE(recovery_ns, 20 * Ms) << c.name;
+    EXPECT_NEAR(static_cast<double>(bursts[0].length), 2400, 1) << c.name;
+    EXPECT_NEAR(static_cast<double>(bursts[1].first - bursts[0].first), 70 * 48, 1) << c.name;
+    EXPECT_NEAR(static_cast<double>(bursts[1].length), 2400, 1) << c.name;
+    EXPECT_NEAR(static_cast<double>(bursts[2].length), 2400, 1) << c.name;
+    const std::int64_t delay_ns = card.HandedOverNs(bursts[2].first) - late_on_ns;
+    EXPECT_GE(delay_ns, 0) << c.name;
+    EXPECT_LE(delay_ns, 10 * Ms) << c.name;
+  }
 }
 
 // Bells rung at once are queued whole: three sounds half a second apart.
