@@ -84,6 +84,8 @@ void KeyDecoder::Flush(std::int64_t now_ns, std::vector<InputEvent>& events) {
   Reset();  // a broken character or sequence: dropped
 }
 
+int KeyDecoder::HeldBytes() const { return termpaint_input_peek_buffer_length(input_); }
+
 void KeyDecoder::OnEvent(void* self, termpaint_event_* event) {
   static_cast<KeyDecoder*>(self)->Take(*event);
 }

@@ -40,6 +40,8 @@ class KeyDecoder {
   void Flush(std::int64_t now_ns, std::vector<InputEvent>& events);
 
   const TerminalReplies& Replies() const { return replies_; }
+  // Bytes held back as the possible start of a longer sequence.
+  int HeldBytes() const;
 
  private:
   static void OnEvent(void* self, termpaint_event_* event);

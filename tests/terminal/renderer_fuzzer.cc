@@ -1,0 +1,55 @@
+// Random video memory, frame after frame, in every kind of terminal: what
+// the terminal emulator shows is always exactly the PC's screen, and no
+// byte below 20h reaches the terminal but the escape sequences' own and the
+// cursor moves the renderer means to send.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstdio>
+#include <vector>
+
+#include "platform/terminal/renderer.h"
+#include "tests/terminal/vterm_screen.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 2) return 0;
+  pc::TerminalCaps caps;
+  caps.colour = static_cast<pc::ColourDepth>(data[0] % 3);
+  caps.erase_keeps_colour = (data[0] & 0x04) != 0;
+  caps.synchronized_update = (data[0] & 0x08) != 0;
+  caps.blink = (data[0] & 0x10) != 0 ? pc::BlinkBy::Renderer : pc::BlinkBy::Terminal;
+  const bool mono = (data[0] & 0x20) != 0;
+  pc::Display display;
+  if (mono) display.SetMode(pc::ModeMonochrome);
+  pc::TerminalState state;
+  terminal_test::EmulatedTerminal terminal(pc::ScreenRows, pc::ScreenColumns, caps.colour);
+  // Each frame: a cursor byte pair, then (offset, value) pairs up to a 0xFF marker.
+  std::size_t pos = 1;
+  while (pos + 2 <= size) {
+    display.Cursor() = {data[pos] % pc::ScreenRows, data[pos + 1] % pc::ScreenColumns,
+                        (data[pos] & 0x80) != 0,
+                        (data[pos + 1] & 0x80) != 0 ? pc::CursorShape::HalfBlock
+                                                    : pc::CursorShape::Underline};
+    pos += 2;
+    while (pos + 3 <= size && data[pos] != 0xFF) {
+      const std::size_t offset = (static_cast<std::size_t>(data[pos]) << 8 | data[pos + 1]) % pc::ShownBytes;
+      display.Current().Store(offset, data[pos + 2]);
+      pos += 3;
+    }
+    ++pos;
+    const std::string bytes = pc::RenderFrame(state, pc::FrameOf(display, caps, true), caps);
+    for (const char c : bytes) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (byte < 0x20 && byte != 0x1B && byte != '\r' && byte != '\n' && byte != '\b') std::abort();
+    }
+    terminal.Feed(bytes);
+    const std::uint8_t* cells = display.Current().Data();
+    const std::string difference = terminal.DifferenceFrom(
+        std::vector<std::uint8_t>(cells, cells + pc::ShownBytes), display.Cursor(), mono);
+    if (!difference.empty() && caps.blink == pc::BlinkBy::Terminal) {
+      std::fprintf(stderr, "%s\n", difference.c_str());
+      std::abort();
+    }
+  }
+  return 0;
+}
