@@ -54,6 +54,7 @@ class SoundCardSpeaker final : public SpeakerSink {
 
 void SoundCardSpeaker::OpenCard() {
   std::unique_ptr<sound::SoundDevice> device = sound::SoundDevice::Open(renderer_);
+  sound::ForgetThread();
   const std::lock_guard lock(mutex_);
   state_ = device ? State::Open : State::Failed;
   device_ = std::move(device);

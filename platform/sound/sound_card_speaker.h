@@ -18,8 +18,7 @@ constexpr std::chrono::milliseconds SoundCardOpenWait{50};
 // library that fails, hands everything to the fallback (the terminal's
 // bell), silently, without delay. The card is opened at the first sound, so
 // a silent run opens none; no call ever waits for it after that.
-std::unique_ptr<SpeakerSink> MakeSoundCardSpeaker(SpeakerSink& fallback,
-                                                  std::chrono::milliseconds open_wait =
-                                                      SoundCardOpenWait);
+std::unique_ptr<SpeakerSink> MakeSoundCardSpeaker(
+    SpeakerSink& fallback, std::chrono::milliseconds open_wait = SoundCardOpenWait);
 
 }  // namespace pc

@@ -61,6 +61,12 @@ class MutedStandardError {
   int saved_;
 };
 
+// Lets the audio library go, with its hints, once nothing of it is in use.
+void ReleaseLibrary() {
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+}
+
 }  // namespace
 
 std::int64_t SteadyNowNs() {
@@ -69,13 +75,18 @@ std::int64_t SteadyNowNs() {
       .count();
 }
 
+void ForgetThread() { SDL_TLSCleanup(); }
+
 std::unique_ptr<SoundDevice> SoundDevice::Open(SpeakerRenderer& renderer) {
   const MutedStandardError muted;
   // The terminal's own signal handling ends the program; the library must
   // not take the signals over.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   HushLibraryLogs();
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    ReleaseLibrary();
+    return nullptr;
+  }
   SDL_AudioSpec wanted{};
   wanted.freq = SampleRate;
   wanted.format = AUDIO_S16SYS;
@@ -85,7 +96,7 @@ std::unique_ptr<SoundDevice> SoundDevice::Open(SpeakerRenderer& renderer) {
   wanted.userdata = &renderer;
   const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
   if (id == 0) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    ReleaseLibrary();
     return nullptr;
   }
   SDL_PauseAudioDevice(id, 0);
@@ -94,7 +105,7 @@ std::unique_ptr<SoundDevice> SoundDevice::Open(SpeakerRenderer& renderer) {
 
 SoundDevice::~SoundDevice() {
   SDL_CloseAudioDevice(id_);
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  ReleaseLibrary();
 }
 
 }  // namespace pc::sound

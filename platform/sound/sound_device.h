@@ -19,6 +19,10 @@ constexpr int BufferFrames = 256;
 // stamped with it.
 std::int64_t SteadyNowNs();
 
+// Lets go of what the audio library keeps for the calling thread: the last
+// call on a thread that opened the card.
+void ForgetThread();
+
 class SoundDevice {
  public:
   // Opens the card and starts the stream, or returns null when there is no

@@ -42,7 +42,9 @@ void SquareWave::ToneOn(std::uint16_t tone_hz) {
   if (tone_on_) tone_.Start(tone_hz, 1, sample_rate_);
 }
 
-void SquareWave::ToneOff() { tone_on_ = false; }
+void SquareWave::ToneOff() {
+  tone_on_ = false;
+}
 
 void SquareWave::Bell() {
   if (bell_samples_left_ == 0) {

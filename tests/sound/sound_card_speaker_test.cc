@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -94,7 +94,7 @@ std::vector<std::int16_t> ReadSamples(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::vector<std::int16_t> samples(bytes.size() / 2);
-  std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+  if (!samples.empty()) std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
   return samples;
 }
 
@@ -106,9 +106,8 @@ std::vector<sound::Burst> AwaitBursts(const std::filesystem::path& file, std::si
   while (std::chrono::steady_clock::now() < give_up) {
     const auto samples = ReadSamples(file);
     bursts = sound::FindBursts(samples, sound::SampleRate);
-    if (bursts.size() >= count &&
-        bursts[count - 1].first + bursts[count - 1].length + 2400 <
-            static_cast<std::int64_t>(samples.size())) {
+    if (bursts.size() >= count && bursts[count - 1].first + bursts[count - 1].length + 2400 <
+                                      static_cast<std::int64_t>(samples.size())) {
       break;
     }
     std::this_thread::sleep_for(milliseconds(20));

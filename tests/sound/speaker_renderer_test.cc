@@ -38,8 +38,8 @@ class Card {
   }
   // Asks for buffers every `period_ns` (plus `jitter_ns` on every other
   // one) from `from_ns` until program time `end_ns`.
-  void RunUntil(std::int64_t end_ns, std::int64_t period_ns = PeriodNs,
-                std::int64_t jitter_ns = 0, std::int64_t from_ns = PeriodNs) {
+  void RunUntil(std::int64_t end_ns, std::int64_t period_ns = PeriodNs, std::int64_t jitter_ns = 0,
+                std::int64_t from_ns = PeriodNs) {
     for (std::int64_t now = from_ns; now < end_ns; now += period_ns) {
       AskAt(now + ((now / period_ns) % 2 ? jitter_ns : 0));
     }

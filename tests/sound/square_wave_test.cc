@@ -60,7 +60,8 @@ TEST(SquareWave, ToneHasItsFrequencyAndLength) {
 }
 
 TEST(SquareWave, TonesTheCardCannotCarryAreSilent) {
-  for (const std::uint16_t tone_hz : {std::uint16_t{0}, std::uint16_t{24000}, std::uint16_t{65535}}) {
+  for (const std::uint16_t tone_hz :
+       {std::uint16_t{0}, std::uint16_t{24000}, std::uint16_t{65535}}) {
     SquareWave wave(48000);
     std::vector<std::int16_t> out;
     wave.ToneOn(tone_hz);
