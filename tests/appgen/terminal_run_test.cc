@@ -27,14 +27,33 @@ const std::vector<std::string> Keys = {
     "x", "\r", "Dustycrumb\r", "John\x7fny\r", "5551234567\r", "KoVAX crew\r", "\r", "123\r",
     "4567\r", "8pm\r", " "};
 
-// Reads what the program shows for a while, so that it never blocks on output.
-void Drain(int master, int ms) {
+// Reads what the program shows for a while, so that it never blocks on
+// output; returns how many bytes came.
+std::size_t Drain(int master, int ms) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   char buffer[4096];
+  std::size_t total = 0;
   while (std::chrono::steady_clock::now() < until) {
     pollfd ready{master, POLLIN, 0};
-    if (poll(&ready, 1, 20) > 0 && read(master, buffer, sizeof buffer) <= 0) return;
+    if (poll(&ready, 1, 20) <= 0) continue;
+    const ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) {
+      // The program has let go of the terminal.
+      std::this_thread::sleep_until(until);
+      break;
+    }
+    total += static_cast<std::size_t>(n);
   }
+  return total;
+}
+
+// Waits until the title screen has been drawn: the terminal is in raw mode
+// by then, so that no key is taken by the line discipline.
+bool WaitForTheTitleScreen(int master) {
+  constexpr std::size_t TitleBytes = 1500;
+  std::size_t shown = 0;
+  for (int i = 0; i < 100 && shown < TitleBytes; ++i) shown += Drain(master, 50);
+  return shown >= TitleBytes;
 }
 
 TEST(TormexInATerminal, TheFormTypedInATerminalWritesTheSameFile) {
@@ -53,14 +72,19 @@ TEST(TormexInATerminal, TheFormTypedInATerminalWritesTheSameFile) {
     execl(TORMEX_PATH, "tormex", static_cast<char*>(nullptr));
     _exit(127);
   }
-  Drain(master, 300);
+  ASSERT_TRUE(WaitForTheTitleScreen(master));
+  Drain(master, 100);
   for (const std::string& keys : Keys) {
     ASSERT_EQ(write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
     Drain(master, 60);
   }
   int status = 0;
-  for (int i = 0; i < 200 && waitpid(child, &status, WNOHANG) == 0; ++i) Drain(master, 25);
-  if (waitpid(child, &status, WNOHANG) == 0) {
+  bool ended = false;
+  for (int i = 0; i < 200 && !ended; ++i) {
+    ended = waitpid(child, &status, WNOHANG) == child;
+    if (!ended) Drain(master, 25);
+  }
+  if (!ended) {
     kill(child, SIGKILL);
     waitpid(child, &status, 0);
     FAIL() << "tormex did not end";
