@@ -8,7 +8,9 @@ namespace {
 
 ConsoleState state;
 
-pc::Machine& Pc() { return pc::Current(); }
+pc::Machine& Pc() {
+  return pc::Current();
+}
 
 constexpr std::uint8_t Bell = 7;
 constexpr std::uint8_t Backspace = 8;
@@ -17,7 +19,9 @@ constexpr std::uint8_t CarriageReturn = 13;
 constexpr std::uint8_t EmptyKeyCode = 3;
 
 // The text modes the program keeps: colour text 0-3 and monochrome text 7.
-bool IsTextMode(std::uint8_t mode) { return mode <= pc::ModeColour80 || mode == pc::ModeMonochrome; }
+bool IsTextMode(std::uint8_t mode) {
+  return mode <= pc::ModeColour80 || mode == pc::ModeMonochrome;
+}
 
 void BlankRow(pc::VideoBuffer& buffer, int row) {
   for (int column = 0; column < state.ScreenColumns; ++column) {
@@ -89,7 +93,9 @@ Text CutTo(std::string_view text, std::size_t capacity) {
   return Text(text.substr(0, std::min(capacity, TextCapacity)));
 }
 
-ConsoleState& Console() { return state; }
+ConsoleState& Console() {
+  return state;
+}
 
 void StartConsole() {
   state = ConsoleState{};
@@ -109,8 +115,7 @@ void StartConsole() {
   state.ScreenColumns = pc::ScreenColumns;
   state.ScreenRows = pc::ScreenRows;
   const pc::HardwareCursor& cursor = display.Cursor();
-  state.CurrentAttr =
-      display.Current().Load(pc::CellOffset(cursor.row, cursor.column) + 1) & 0x7F;
+  state.CurrentAttr = display.Current().Load(pc::CellOffset(cursor.row, cursor.column) + 1) & 0x7F;
   machine.keyboard().SetBreakHandler([] { state.BreakSeen = true; });
 }
 
@@ -141,9 +146,13 @@ void ShowText(std::string_view text) {
   CheckBreak();
 }
 
-void ShowChar(std::uint8_t character) { ShowText(std::string(1, static_cast<char>(character))); }
+void ShowChar(std::uint8_t character) {
+  ShowText(std::string(1, static_cast<char>(character)));
+}
 
-void EndScreenLine() { ShowText("\r\n"); }
+void EndScreenLine() {
+  ShowText("\r\n");
+}
 
 std::uint8_t ReadKeyCode() {
   std::uint8_t code = 0;
@@ -166,9 +175,13 @@ std::uint8_t ReadKeyCode() {
   return code;
 }
 
-void ToneOn(std::uint16_t tone_hz) { Pc().speaker().ToneOn(tone_hz); }
+void ToneOn(std::uint16_t tone_hz) {
+  Pc().speaker().ToneOn(tone_hz);
+}
 
-void ToneOff() { Pc().speaker().ToneOff(); }
+void ToneOff() {
+  Pc().speaker().ToneOff();
+}
 
 void WaitMs(std::uint16_t delay_ms) {
   pc::Machine& machine = Pc();
@@ -188,8 +201,12 @@ void CopyToVideo(std::span<const std::uint8_t> image, std::size_t byte_count) {
   for (std::size_t offset = 0; offset < count; ++offset) colour.Store(offset, image[offset]);
 }
 
-std::uint8_t CursorColumn() { return static_cast<std::uint8_t>(Pc().display().Cursor().column + 1); }
+std::uint8_t CursorColumn() {
+  return static_cast<std::uint8_t>(Pc().display().Cursor().column + 1);
+}
 
-std::uint8_t CursorRow() { return static_cast<std::uint8_t>(Pc().display().Cursor().row + 1); }
+std::uint8_t CursorRow() {
+  return static_cast<std::uint8_t>(Pc().display().Cursor().row + 1);
+}
 
 }  // namespace appgen

@@ -2,4 +2,6 @@
 #include "appgen/tormex.h"
 #include "platform/terminal/run.h"
 
-int main() { return pc::RunInTerminal([] { appgen::RunTormex(); }); }
+int main() {
+  return pc::RunInTerminal([] { appgen::RunTormex(); });
+}

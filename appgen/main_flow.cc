@@ -83,9 +83,9 @@ void FillInForm() {
   const std::array<Text*, 8> answers = program.Answers();
   for (std::size_t i = 0; i < Fields.size(); ++i) {
     const Field& field = Fields[i];
-    *answers[i] = CutTo(EditField("", *answers[i], field.capacity, field.column, field.row,
-                                  FieldColour, FieldFill),
-                        field.capacity);
+    *answers[i] = CutTo(
+        EditField("", *answers[i], field.capacity, field.column, field.row, FieldColour, FieldFill),
+        field.capacity);
   }
 }
 

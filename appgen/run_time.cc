@@ -11,7 +11,9 @@ std::uint16_t pending_io_error = 0;
 // The file that a termination signal must close as the normal end would.
 OutFile* open_file = nullptr;
 
-pc::Machine& Pc() { return pc::Current(); }
+pc::Machine& Pc() {
+  return pc::Current();
+}
 
 // Only the first failing step counts.
 void Fail(std::uint16_t error) {
@@ -41,7 +43,9 @@ void CloseHandle(OutFile& file) {
 
 }  // namespace
 
-std::uint16_t& PendingIoError() { return pending_io_error; }
+std::uint16_t& PendingIoError() {
+  return pending_io_error;
+}
 
 void StartRunTime() {
   pending_io_error = 0;
@@ -82,7 +86,9 @@ void OutFileWrite(OutFile& file, std::string_view text) {
   }
 }
 
-void OutFileEndLine(OutFile& file) { OutFileWrite(file, "\r\n"); }
+void OutFileEndLine(OutFile& file) {
+  OutFileWrite(file, "\r\n");
+}
 
 void OutFileClose(OutFile& file) {
   if (!file.open) return Fail(io_error::FileNotOpen);

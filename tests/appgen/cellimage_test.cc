@@ -28,7 +28,8 @@ TEST(CellImage, LayersBecomeCellsAndShortRowsEndInBlanks) {
   const CellArt& art = parsed.art;
   EXPECT_EQ(art.name, "TestArt");
   ASSERT_EQ(art.cells.size(), 320u);
-  const std::uint8_t row1[] = {0xB0, 0x4E, 0xB1, 0x4E, 0xB2, 0x4E, 0xDB, 0x4E, ' ', 0x07, 0x9B, 0x0F};
+  const std::uint8_t row1[] = {0xB0, 0x4E, 0xB1, 0x4E, 0xB2, 0x4E,
+                               0xDB, 0x4E, ' ',  0x07, 0x9B, 0x0F};
   EXPECT_TRUE(std::equal(std::begin(row1), std::end(row1), art.cells.begin()));
   EXPECT_EQ(art.cells[160], 'h');
   EXPECT_EQ(art.cells[161], 0x0F);
@@ -88,8 +89,9 @@ TEST(CellImage, ExportsEndInSauce) {
 
   const std::vector<std::uint8_t> ans = AnsFile(art);
   const std::string text(ans.begin(), ans.end() - 129);
-  EXPECT_EQ(text, "\x1b[0m\x1b[0;1;33;41m\xb0\xb1\xb2\xdb\x1b[0;37;40m \x1b[0;1;37;40m\x9b\x1b[0m\r\n"
-                  "\x1b[0;1;37;40mhi\x1b[0m\r\n\x1b[0m");
+  EXPECT_EQ(text,
+            "\x1b[0m\x1b[0;1;33;41m\xb0\xb1\xb2\xdb\x1b[0;37;40m \x1b[0;1;37;40m\x9b\x1b[0m\r\n"
+            "\x1b[0;1;37;40mhi\x1b[0m\r\n\x1b[0m");
   EXPECT_EQ(ans[ans.size() - 128 + 94], 1) << "character";
   EXPECT_EQ(ans[ans.size() - 128 + 96], 80) << "TInfo1: the width";
   EXPECT_EQ(ans[ans.size() - 128 + 98], 2) << "TInfo2: the rows";

@@ -1,8 +1,9 @@
+#include "appgen/console.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "appgen/console.h"
 #include "appgen/stored_screens.h"
 #include "platform/host.h"
 #include "tests/appgen/tormex_run.h"
@@ -227,7 +228,8 @@ TEST(Console, StartUpSwitchesOnlyNonTextModesToMode3) {
   struct Case {
     std::uint8_t mode_before, mode_after;
   };
-  for (const Case c : {Case{0x13, 3}, Case{0x04, 3}, Case{7, 7}, Case{3, 3}, Case{1, 1}, Case{0, 0}}) {
+  for (const Case c :
+       {Case{0x13, 3}, Case{0x04, 3}, Case{7, 7}, Case{3, 3}, Case{1, 1}, Case{0, 0}}) {
     TormexRun run;
     run.machine.display().SetMode(c.mode_before);
     run.machine.display().Colour().StoreCell(0, 'q', 0x4C);
@@ -283,7 +285,8 @@ TEST(Console, ShownScreensCoverTheirRowsAndLeaveTheWipedOnesBelow) {
         const std::size_t at = pc::CellOffset(row, column);
         const bool stored = row < c.rows;
         ASSERT_EQ(screen.Char(row, column), stored ? c.image[at] : ' ') << c.name << " " << row;
-        ASSERT_EQ(screen.Attr(row, column), stored ? c.image[at + 1] : 0x20) << c.name << " " << row;
+        ASSERT_EQ(screen.Attr(row, column), stored ? c.image[at + 1] : 0x20)
+            << c.name << " " << row;
       }
     }
     EXPECT_EQ(screen.cursor.row, 0) << c.name;

@@ -1,10 +1,11 @@
+#include "appgen/field_editor.h"
+
 #include <gtest/gtest.h>
 
 #include <variant>
 #include <vector>
 
 #include "appgen/console.h"
-#include "appgen/field_editor.h"
 #include "appgen/stored_screens.h"
 #include "tests/appgen/tormex_run.h"
 
@@ -73,21 +74,46 @@ TEST(EditField, KeyScripts) {
   const Case cases[] = {
       {"untouched Enter", Handle, {"\r"}, "", "[..........]", 15},
       {"a, b, c, Backspace, d", Handle, {"abc", Key::Backspace, "d\r"}, "abd", "[abd.......]", 18},
-      {"Backspace on an empty field", Handle, {Key::Backspace, Key::Backspace, "\r"}, "",
-       "[..........]", 15},
+      {"Backspace on an empty field",
+       Handle,
+       {Key::Backspace, Key::Backspace, "\r"},
+       "",
+       "[..........]",
+       15},
       {"a full field refuses a third character", Years, {"abc\r"}, "ab", "[ab]", 34},
       {"Backspace in a full field", Years, {"abc", Key::Backspace, "\r"}, "a", "[a.]", 33},
-      {"all back and again", Handle, {"xy", Key::Backspace, Key::Backspace, Key::Backspace, "z\r"},
-       "z", "[z.........]", 16},
+      {"all back and again",
+       Handle,
+       {"xy", Key::Backspace, Key::Backspace, Key::Backspace, "z\r"},
+       "z",
+       "[z.........]",
+       16},
       {"cursor up types H", Handle, {Key::Up, "\r"}, "H", "[H.........]", 16},
-      {"the second codes of cursor and function keys", Handle,
+      {"the second codes of cursor and function keys",
+       Handle,
        {Key::Left, Key::Right, Key::Down, Key::Home, Key::End, Key::Delete, Key::F1, "\r"},
-       "KMPGOS;", "[KMPGOS;...]", 22},
-      {"Esc and Tab do nothing", Handle, {"a", Key::Esc, Key::Tab, "b\r"}, "ab", "[ab........]", 17},
+       "KMPGOS;",
+       "[KMPGOS;...]",
+       22},
+      {"Esc and Tab do nothing",
+       Handle,
+       {"a", Key::Esc, Key::Tab, "b\r"},
+       "ab",
+       "[ab........]",
+       17},
       {"control keys do nothing", Handle, {"\x01\x1a", "q\r"}, "q", "[q.........]", 16},
-      {"127 and 255 are characters", Handle, {std::string("\x7f\xff\r")}, "\x7f\xff",
-       "[\x7f\xff........]", 17},
-      {"ten characters fill the field", Handle, {"0123456789XY\r"}, "0123456789", "[0123456789]", 25},
+      {"127 and 255 are characters",
+       Handle,
+       {std::string("\x7f\xff\r")},
+       "\x7f\xff",
+       "[\x7f\xff........]",
+       17},
+      {"ten characters fill the field",
+       Handle,
+       {"0123456789XY\r"},
+       "0123456789",
+       "[0123456789]",
+       25},
   };
   for (const Case& c : cases) {
     const Edited edited = Edit(c.field, c.script);

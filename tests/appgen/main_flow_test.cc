@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include "appgen/texts.h"
@@ -84,7 +83,9 @@ TEST(Tormex, EscEndsOnlyRightAfterABeep) {
       {"Esc first beeps, the second Esc ends", {Key::Esc, Key::Esc}, 1},
       {"another key, then Esc", {Key::A, Key::Esc}, 1},
       {"a cursor key is two codes and two beeps", {Key::Up, Key::Esc}, 2},
-      {"a key that is neither Enter nor such an Esc costs a beep", {Key::A, Key::B, Key::C, Key::Esc}, 3},
+      {"a key that is neither Enter nor such an Esc costs a beep",
+       {Key::A, Key::B, Key::C, Key::Esc},
+       3},
   };
   for (const Case& c : cases) {
     TormexRun run;
@@ -101,7 +102,8 @@ TEST(Tormex, EscEndsOnlyRightAfterABeep) {
       if (row > 0) {
         ASSERT_EQ(screen.TrimmedRow(row), "") << c.name;
       }
-      for (int column = 0; column < 80; ++column) ASSERT_EQ(screen.Attr(row, column), 0x7F) << c.name;
+      for (int column = 0; column < 80; ++column)
+        ASSERT_EQ(screen.Attr(row, column), 0x7F) << c.name;
     }
     EXPECT_EQ(screen.cursor.row, 1) << c.name;
     EXPECT_EQ(screen.cursor.column, 0) << c.name;
@@ -163,7 +165,8 @@ TEST(Tormex, TheClosingScreenIsBlackBelowRow6) {
   FillIn(run, Full);
   run.Go();
   const pc::Snapshot& screen = run.End();
-  EXPECT_EQ(screen.TrimmedRow(3).substr(14), "tHANK yOU fOR aPPLYING tO tORMEX.  zIP tHIS aPP wITH");
+  EXPECT_EQ(screen.TrimmedRow(3).substr(14),
+            "tHANK yOU fOR aPPLYING tO tORMEX.  zIP tHIS aPP wITH");
   for (int row = 6; row < 25; ++row) {
     for (int column = 0; column < 80; ++column) {
       ASSERT_EQ(screen.Char(row, column), ' ') << row;
@@ -211,7 +214,8 @@ TEST(Tormex, AFullDiskStopsWithRuntimeError101AtTheSameStepEveryRun) {
       run.Go();
     }
     EXPECT_EQ(run.exit_code, 101);
-    EXPECT_EQ(run.File("tormex.app"), FileOf(Empty).substr(0, 100)) << "what reached the disk stays";
+    EXPECT_EQ(run.File("tormex.app"), FileOf(Empty).substr(0, 100))
+        << "what reached the disk stays";
     message = run.backend.ConsoleLog();
   }
   // The buffer fills up first in the line of the second person known.

@@ -1,11 +1,11 @@
-#include <gtest/gtest.h>
+#include "appgen/run_time.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <csignal>
 
 #include "appgen/console.h"
-#include "appgen/run_time.h"
 #include "tests/appgen/tormex_run.h"
 #include "tests/support/unprivileged.h"
 
@@ -106,9 +106,9 @@ TEST(RunTime, OnlyTheFirstErrorCountsAndLaterWritesDoNothing) {
   std::uint16_t after_writes = 0;
   run.Piece([&] {
     OutFile file;
-    OutFileClose(file);                // 103
-    OutFileCreate(file, "late.txt");   // succeeds, but the error stays
-    OutFileWrite(file, "never");       // nothing while an error is pending
+    OutFileClose(file);               // 103
+    OutFileCreate(file, "late.txt");  // succeeds, but the error stays
+    OutFileWrite(file, "never");      // nothing while an error is pending
     OutFileClose(file);
     after_writes = PendingIoError();
     CheckIo(Here);

@@ -1,10 +1,10 @@
+#include "appgen/stored_screens.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
-
-#include "appgen/stored_screens.h"
 
 namespace appgen {
 namespace {
@@ -46,8 +46,10 @@ TEST(StoredScreens, TextsStandWhereTheProgramExpectsThem) {
       {"form", FormArt.data(), 16, 6, "How many inches your hole can", 0x08},
       {"form", FormArt.data(), 17, 6, "be spread: [...]", 0x08},
       {"form", FormArt.data(), 19, 6, "Best time to reach you: [......]", 0x08},
-      {"thanks", ThanksArt.data(), 4, 15, "tHANK yOU fOR aPPLYING tO tORMEX.  zIP tHIS aPP wITH", 0x0F},
-      {"thanks", ThanksArt.data(), 5, 15, "3 pICTURES oF yOUR aSS aND sEND iT tO oUR mAIN mAN", 0x0F},
+      {"thanks", ThanksArt.data(), 4, 15, "tHANK yOU fOR aPPLYING tO tORMEX.  zIP tHIS aPP wITH",
+       0x0F},
+      {"thanks", ThanksArt.data(), 5, 15, "3 pICTURES oF yOUR aSS aND sEND iT tO oUR mAIN mAN",
+       0x0F},
       {"thanks", ThanksArt.data(), 6, 15, "dUSTYcRUMB!  oNCE aGAIN, tHANKS fOR aPPLYING!", 0x0F},
   };
   for (const Case& c : cases) {

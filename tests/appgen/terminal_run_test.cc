@@ -1,12 +1,11 @@
 // The real tormex in a pseudo-terminal, typed at through the whole form:
 // the application file it writes is the one the scripted run writes.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
@@ -23,9 +22,17 @@
 namespace appgen {
 namespace {
 
-const std::vector<std::string> Keys = {
-    "x", "\r", "Dustycrumb\r", "John\x7fny\r", "5551234567\r", "KoVAX crew\r", "\r", "123\r",
-    "4567\r", "8pm\r", " "};
+const std::vector<std::string> Keys = {"x",
+                                       "\r",
+                                       "Dustycrumb\r",
+                                       "John\x7fny\r",
+                                       "5551234567\r",
+                                       "KoVAX crew\r",
+                                       "\r",
+                                       "123\r",
+                                       "4567\r",
+                                       "8pm\r",
+                                       " "};
 
 // Reads what the program shows for a while, so that it never blocks on
 // output; returns how many bytes came.

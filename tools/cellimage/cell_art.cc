@@ -46,7 +46,8 @@ bool ParseAttribute(const std::string& text, std::uint8_t& attribute) {
 // One layer's lines, each decoded into at most 80 characters.
 std::string ReadLayer(Reader& reader, int rows, std::vector<std::u32string>& layer) {
   for (int row = 0; row < rows; ++row) {
-    if (reader.AtEnd()) return reader.Where() + "the layer ends after " + std::to_string(row) + " rows";
+    if (reader.AtEnd())
+      return reader.Where() + "the layer ends after " + std::to_string(row) + " rows";
     const std::string& line = reader.lines[reader.next++];
     const auto decoded = DecodeUtf8(line);
     if (!decoded) return reader.Where() + "broken UTF-8";
@@ -78,13 +79,15 @@ Parsed ParseCellArt(const std::string& source, const std::string& file_name) {
     if (words[0] == "image") {
       if (words.size() != 3) return fail("\"image NAME ROWS\" expected");
       art.name = words[1];
-      auto [end, error] = std::from_chars(words[2].data(), words[2].data() + words[2].size(), art.rows);
+      auto [end, error] =
+          std::from_chars(words[2].data(), words[2].data() + words[2].size(), art.rows);
       if (error != std::errc() || end != words[2].data() + words[2].size() || art.rows < 1 ||
           art.rows > MaxRows) {
         return fail("the rows must be 1 to 25");
       }
     } else if (words[0] == "blank") {
-      if (words.size() != 2 || !ParseAttribute(words[1], blank)) return fail("\"blank HH\" expected");
+      if (words.size() != 2 || !ParseAttribute(words[1], blank))
+        return fail("\"blank HH\" expected");
     } else if (words[0] == "key") {
       const auto key = DecodeUtf8(words.size() >= 2 ? words[1] : "");
       std::uint8_t attribute = 0;

@@ -41,7 +41,9 @@ const std::map<char32_t, std::uint8_t>& CodesByGlyph() {
 
 }  // namespace
 
-char32_t UnicodeOf(std::uint8_t character) { return character == 0 ? U' ' : Glyphs[character]; }
+char32_t UnicodeOf(std::uint8_t character) {
+  return character == 0 ? U' ' : Glyphs[character];
+}
 
 std::optional<std::uint8_t> Cp437Of(char32_t character) {
   const auto it = CodesByGlyph().find(character);
@@ -55,7 +57,10 @@ std::optional<std::u32string> DecodeUtf8(std::string_view text) {
     const auto lead = static_cast<unsigned char>(text[i]);
     int extra = 0;
     if (lead >= 0x80) {
-      extra = (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : (lead & 0xF8) == 0xF0 ? 3 : -1;
+      extra = (lead & 0xE0) == 0xC0   ? 1
+              : (lead & 0xF0) == 0xE0 ? 2
+              : (lead & 0xF8) == 0xF0 ? 3
+                                      : -1;
       if (extra < 0 || i + static_cast<std::size_t>(extra) >= text.size()) return std::nullopt;
     }
     static constexpr unsigned char LeadMask[] = {0x7F, 0x1F, 0x0F, 0x07};

@@ -23,7 +23,8 @@ int Fail(int code, const std::string& message) {
 
 bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   return static_cast<bool>(out.flush());
 }
 
@@ -43,7 +44,8 @@ int main(int argc, char** argv) {
 
   std::vector<std::uint8_t> bytes;
   if (command == "cc") {
-    const std::string text = cellimage::CppSource(parsed.art, source_path.substr(source_path.rfind('/') + 1));
+    const std::string text =
+        cellimage::CppSource(parsed.art, source_path.substr(source_path.rfind('/') + 1));
     bytes.assign(text.begin(), text.end());
   } else if (command == "bin") {
     bytes = cellimage::BinFile(parsed.art);
