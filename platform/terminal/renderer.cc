@@ -13,7 +13,6 @@ namespace {
 constexpr int WindowRows = ScreenRows - 1;  // rows 1-24 scroll; row 25 stays
 constexpr int MaxScrollRows = 3;
 constexpr std::size_t SynchronizeAbove = 64;  // smaller frames arrive in one piece anyway
-constexpr int EraseRunCells = 6;              // from here an erase beats writing blanks
 
 void AppendNumber(std::string& out, int value) {
   char digits[12];
@@ -172,7 +171,11 @@ class FrameWriter {
       }
       int run = 0;
       while (column + run < ScreenColumns && target[CellIndex(row, column + run)] == want) ++run;
-      if (caps_.erase_keeps_colour && IsBlank(want) && run >= EraseRunCells) {
+      // An erase of the run, and a move past it unless it ends the row, when
+      // that is shorter than writing the blanks.
+      const std::size_t erase_bytes =
+          Csi(run, 'X').size() + (column + run < ScreenColumns ? Csi(run, 'C').size() : 0);
+      if (caps_.erase_keeps_colour && IsBlank(want) && erase_bytes < static_cast<std::size_t>(run)) {
         Reach(row, column, frame);
         if (!state_.pen || !Fits(want, *state_.pen)) SetPen(frame.pens[CellIndex(row, column)]);
         Erase(run);
@@ -238,6 +241,20 @@ std::string ShapeSequence(CursorShape shape, const TerminalCaps& caps) {
     return shape == CursorShape::HalfBlock ? "\x1b[?4c" : "\x1b[?2c";
   }
   return shape == CursorShape::HalfBlock ? "\x1b[1 q" : "\x1b[3 q";  // blinking, as on the PC
+}
+
+// The pen of the commonest blank on the screen, if there are blanks.
+std::optional<Pen> CommonBlankPen(const Frame& frame) {
+  std::array<int, 8> counts{};
+  std::array<Pen, 8> pens{};
+  for (int i = 0; i < CellCount; ++i) {
+    if (!IsBlank(frame.cells[i])) continue;
+    const int background = (frame.cells[i].pen & PenBackground) >> 4;
+    if (counts[background]++ == 0) pens[background] = frame.pens[i];
+  }
+  const auto most = std::max_element(counts.begin(), counts.end());
+  if (*most == 0) return std::nullopt;
+  return pens[most - counts.begin()];
 }
 
 }  // namespace
@@ -329,12 +346,21 @@ std::string RenderFrame(TerminalState& state, const Frame& frame, const Terminal
 
   const bool fresh = !state.known;
   if (fresh) {
-    out += "\x1b[0m\x1b[H\x1b[2J";
     state.known = true;
-    state.cells.fill(UnknownCell);
     state.row = 0;
     state.column = 0;
-    state.pen.reset();
+    const std::optional<Pen> blank_pen = CommonBlankPen(frame);
+    if (blank_pen && caps.erase_keeps_colour && caps.columns == ScreenColumns &&
+        caps.rows == ScreenRows) {
+      // The terminal is the PC's screen: clear it straight to the commonest blank.
+      out += PenChange(std::nullopt, *blank_pen, caps) + "\x1b[H\x1b[2J";
+      state.pen = *blank_pen;
+      state.cells.fill(ScreenCell{' ', static_cast<Pen>(*blank_pen & PenBackground)});
+    } else {
+      out += "\x1b[0m\x1b[H\x1b[2J";
+      state.cells.fill(UnknownCell);
+      state.pen.reset();
+    }
   }
   if (state.cursor_visible != cursor_shown && !cursor_shown) {
     out += "\x1b[?25l";

@@ -180,7 +180,7 @@ void TerminalBackend::WaitForEvents(std::int64_t deadline_ns, std::vector<InputE
   for (;;) {
     const std::int64_t now = NowNs();
     const std::int64_t wake = events.size() > before ? now : NextWakeNs(deadline_ns);
-    const std::int64_t timeout_ns = std::max<std::int64_t>(0, wake - now);
+    const std::int64_t timeout_ns = wake > now ? wake - now : 0;
     const timespec timeout{static_cast<time_t>(timeout_ns / NsPerSecond),
                            static_cast<long>(timeout_ns % NsPerSecond)};
     pollfd fds[2] = {{input_closed_ ? -1 : in_fd_, POLLIN, 0}, {signal_fd_, POLLIN, 0}};

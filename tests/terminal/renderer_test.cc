@@ -102,6 +102,21 @@ TEST(Renderer, FirstFrameShowsEveryGlyphAndColourInEachColourDepth) {
   }
 }
 
+TEST(Renderer, ALargerTerminalKeepsTheRestBlank) {
+  Display display;
+  Fill(display, ' ', 0x17);
+  Print(display, 0, 0, "blue screen", 0x1F);
+  TerminalCaps caps = Caps(ColourDepth::TrueColour);
+  caps.columns = 100;
+  caps.rows = 30;
+  TerminalState state;
+  EmulatedTerminal terminal(30, 100, caps.colour);
+  terminal.Feed(RenderFrame(state, FrameOf(display, caps, true), caps));
+  EXPECT_EQ(terminal.DifferenceFrom(Cells(display), display.Cursor()), "");
+  EXPECT_TRUE(terminal.Cell(0, 80).default_background);
+  EXPECT_TRUE(terminal.Cell(25, 0).default_background);
+}
+
 TEST(Renderer, ExactCgaColoursIn24Bit) {
   const TerminalCaps caps = Caps(ColourDepth::TrueColour);
   EXPECT_EQ(PenChange(std::nullopt, 0x06, caps), "\x1b[0;38;2;170;85;0;48;2;0;0;0m");
@@ -239,6 +254,7 @@ TEST(Renderer, SynchronizedUpdateAroundLargeFramesOnly) {
   TerminalCaps caps = Caps(ColourDepth::TrueColour);
   caps.synchronized_update = true;
   Screen screen(caps);
+  DrawEverything(display);
   const std::string first = screen.Render(display);
   EXPECT_EQ(first.substr(0, 8), "\x1b[?2026h");
   EXPECT_EQ(first.substr(first.size() - 8), "\x1b[?2026l");

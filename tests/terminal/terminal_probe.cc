@@ -51,7 +51,8 @@ void DrawEverything() {
 void TakeKeysUntilEsc(bool echo) {
   pc::Machine& machine = pc::Current();
   for (;;) {
-    machine.Wait();
+    machine.Pump();  // a poll that finds nothing must not block
+    if (machine.keyboard().Empty()) machine.Wait();
     while (const auto key = machine.keyboard().Take()) {
       char text[16];
       std::snprintf(text, sizeof text, "%02X/%02X", key->character, key->scan);
