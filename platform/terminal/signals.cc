@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 
 namespace pc {
 namespace {
@@ -37,7 +38,9 @@ void OnSignal(int signal_number) {
   errno = saved_errno;
 }
 
-void OnCrash(int signal_number) {
+// Hands the terminal back if nobody else has: for a crash, or an exit from
+// deep inside (a library giving up).
+void RestoreInHaste() {
   if (crash_armed != 0) {
     crash_armed = 0;
     if (crash_silent == 0) {
@@ -50,6 +53,10 @@ void OnCrash(int signal_number) {
     }
     tcsetattr(crash_fd, TCSANOW, &crash_modes);
   }
+}
+
+void OnCrash(int signal_number) {
+  RestoreInHaste();
   // The handler was reset to the default when it was entered: die of the signal.
   raise(signal_number);
 }
@@ -57,7 +64,10 @@ void OnCrash(int signal_number) {
 }  // namespace
 
 int InstallSignalHandlers() {
-  if (pipe_fds[0] < 0 && pipe2(pipe_fds, O_NONBLOCK | O_CLOEXEC) != 0) return -1;
+  if (pipe_fds[0] < 0) {
+    if (pipe2(pipe_fds, O_NONBLOCK | O_CLOEXEC) != 0) return -1;
+    std::atexit(RestoreInHaste);
+  }
   for (std::size_t i = 0; i < WatchedSignals.size(); ++i) {
     struct sigaction action {};
     action.sa_handler = OnSignal;

@@ -275,6 +275,22 @@ TEST(TerminalPty, KeysArriveAsPcKeystrokesAndEchoScrollsTheScreen) {
   ExpectHandedBack(run, "echo");
 }
 
+TEST(TerminalPty, KittyKeyboardIsTurnedOnWhenOfferedAndOffAtTheEnd) {
+  PtyRun run("echo", "xterm-256color", "C.UTF-8");
+  run.Pump(200);
+  run.Send("\x1b[?0u");  // the answer of a terminal that speaks the protocol
+  run.Pump(200);
+  EXPECT_NE(run.received().find("\x1b[>13u"), std::string::npos);
+  run.Send("\x1b[57441u\x1b[97:65;2u\x1b[27u");
+  const int status = run.WaitForExit();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(run.TakeReport().keys, "41/1E 1B/01");
+  const std::size_t pop = run.received().rfind("\x1b[<u");
+  ASSERT_NE(pop, std::string::npos);
+  EXPECT_GT(pop, run.received().find("\x1b[>13u"));
+  ExpectHandedBack(run, "kitty");
+}
+
 TEST(TerminalPty, MonochromeScreen) {
   PtyRun run("mono", "xterm-256color", "C.UTF-8");
   run.Pump(200);
@@ -342,14 +358,25 @@ TEST(TerminalPty, SuspendHandsTheTerminalBackAndResumeRepaints) {
 }
 
 TEST(TerminalPty, ACrashHandsTheTerminalBackAndDiesOfTheSignal) {
-  PtyRun run("crash", "xterm-256color", "C.UTF-8");
-  run.PumpUntilShown(DrawnScreen());
-  run.Send("x");
-  const int status = run.WaitForExit();
-  ASSERT_TRUE(WIFSIGNALED(status));
-  EXPECT_EQ(WTERMSIG(status), SIGSEGV);
-  EXPECT_EQ(run.TakeReport().note, "crash");
-  ExpectHandedBack(run, "crash");
+  const struct {
+    const char* scenario;
+    int signal_number;  // 0: an exit with status 3
+  } rows[] = {{"crash", SIGSEGV}, {"abort", SIGABRT}, {"exit", 0}};
+  for (const auto& row : rows) {
+    PtyRun run(row.scenario, "xterm-256color", "C.UTF-8");
+    run.PumpUntilShown(DrawnScreen());
+    run.Send("x");
+    const int status = run.WaitForExit();
+    if (row.signal_number != 0) {
+      ASSERT_TRUE(WIFSIGNALED(status)) << row.scenario;
+      EXPECT_EQ(WTERMSIG(status), row.signal_number) << row.scenario;
+    } else {
+      ASSERT_TRUE(WIFEXITED(status)) << row.scenario;
+      EXPECT_EQ(WEXITSTATUS(status), 3);
+    }
+    EXPECT_EQ(run.TakeReport().note, row.scenario);
+    ExpectHandedBack(run, row.scenario);
+  }
 }
 
 TEST(TerminalPty, ASmallTerminalShowsANoticeUntilItIsResized) {

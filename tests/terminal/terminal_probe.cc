@@ -2,9 +2,11 @@
 // what its scenario says, and writes what the PC's screen held (and the keys
 // it got) to a file, for the test to compare with what the terminal shows.
 //   terminal_probe <scenario> <report file>
-// Scenarios: draw, echo, mono, bells, wait, crash. Esc ends all but crash.
+// Scenarios: draw, echo, mono, bells, wait, crash, abort, exit. Esc ends the
+// first five; the last three die after the first key.
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -75,7 +77,8 @@ void Run(std::string_view scenario) {
     WriteReport("break");
     pc::Current().dos().Exit(5);
   });
-  if (scenario == "draw" || scenario == "wait" || scenario == "crash") {
+  const bool dies = scenario == "crash" || scenario == "abort" || scenario == "exit";
+  if (scenario == "draw" || scenario == "wait" || dies) {
     DrawEverything();
     display.Cursor() = {12, 40, true, pc::CursorShape::HalfBlock};
   } else if (scenario == "mono") {
@@ -99,12 +102,13 @@ void Run(std::string_view scenario) {
     machine.speaker().Bell();
     machine.speaker().Bell();
   }
-  if (scenario == "crash") {
+  if (dies) {
     machine.Wait();
     while (machine.keyboard().Empty()) machine.Wait();
-    WriteReport("crash");
-    volatile int* nowhere = nullptr;
-    *nowhere = 1;
+    WriteReport(scenario.data());
+    if (scenario == "crash") std::raise(SIGSEGV);
+    if (scenario == "abort") std::abort();
+    std::exit(3);  // an exit from deep inside, past the machine's end
   }
   TakeKeysUntilEsc(scenario == "echo");
   WriteReport("end");
