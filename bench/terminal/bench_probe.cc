@@ -23,7 +23,8 @@ void Fill(pc::Display& display, std::uint8_t attribute) {
 
 void DrawText(pc::Display& display) {
   for (int row = 0; row < pc::ScreenRows; ++row) {
-    const std::string text = "Line " + std::to_string(row + 1) + " of the request, some words on it";
+    const std::string text =
+        "Line " + std::to_string(row + 1) + " of the request, some words on it";
     for (std::size_t c = 0; c < text.size(); ++c) {
       display.Colour().StoreCell(pc::CellOffset(row, static_cast<int>(c)),
                                  static_cast<std::uint8_t>(text[c]), 0x07);

@@ -56,7 +56,8 @@ int main(int argc, char** argv) {
     for (int cell = 0; file != nullptr && cell < 2000; ++cell) {
       const int character = std::fgetc(file), attribute = std::fgetc(file);
       if (attribute < 0) break;
-      wchar_t glyph[2] = {static_cast<wchar_t>(pc::Cp437ToUnicode(static_cast<std::uint8_t>(character))), 0};
+      wchar_t glyph[2] = {
+          static_cast<wchar_t>(pc::Cp437ToUnicode(static_cast<std::uint8_t>(character))), 0};
       cchar_t cchar;
       setcchar(&cchar, glyph, attribute & 0x80 ? A_BLINK : A_NORMAL,
                static_cast<short>(PairOf(static_cast<std::uint8_t>(attribute))), nullptr);

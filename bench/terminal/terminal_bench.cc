@@ -2,19 +2,18 @@
 // same run: bytes sent per update against a bare ncurses program doing the
 // same update, start-up against /bin/true and ncurses, CPU while waiting,
 // key-to-screen latency and peak memory through a pseudo-terminal.
+#include <benchmark/benchmark.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <map>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -150,8 +149,12 @@ std::size_t LeastBytes(const std::vector<std::uint8_t>& cells, const pc::Termina
   for (const pc::ScreenCell& cell : frame.cells) {
     if (cell.character == ' ' && (cell.pen & ~pc::PenBackground) == 0) ++blanks[cell.pen];
   }
-  const pc::Pen cleared = blanks.empty() ? 0 : std::max_element(blanks.begin(), blanks.end(),
-      [](const auto& a, const auto& b) { return a.second < b.second; })->first;
+  const pc::Pen cleared =
+      blanks.empty()
+          ? 0
+          : std::max_element(blanks.begin(), blanks.end(), [](const auto& a, const auto& b) {
+              return a.second < b.second;
+            })->first;
   std::size_t bytes = pc::PenChange(std::nullopt, cleared, caps).size() + 6;  // colour, home, clear
   std::optional<pc::Pen> pen = cleared;
   for (int row = 0; row < pc::ScreenRows; ++row) {
@@ -308,8 +311,12 @@ void Idle(benchmark::State& state, const char* scenario) {
     state.counters["bin_true_peak_kb"] = static_cast<double>(truth.End().ru_maxrss);
   }
 }
-void BM_IdleInKeyPollLoop(benchmark::State& state) { Idle(state, "poll"); }
-void BM_IdleInSleep(benchmark::State& state) { Idle(state, "sleep"); }
+void BM_IdleInKeyPollLoop(benchmark::State& state) {
+  Idle(state, "poll");
+}
+void BM_IdleInSleep(benchmark::State& state) {
+  Idle(state, "sleep");
+}
 BENCHMARK(BM_IdleInKeyPollLoop)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdleInSleep)->Iterations(1)->Unit(benchmark::kMillisecond);
 

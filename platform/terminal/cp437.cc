@@ -78,10 +78,11 @@ void AppendUtf8(char32_t character, std::string& out) {
 
 std::optional<char32_t> DecodeUtf8(std::string_view bytes, std::size_t& pos) {
   const auto lead = static_cast<std::uint8_t>(bytes[pos]);
-  const int length = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2
-                   : lead >= 0xE0 && lead < 0xF0                ? 3
-                   : lead >= 0xF0 && lead < 0xF5                ? 4
-                                                                : 0;
+  const int length = lead < 0x80                   ? 1
+                     : lead >= 0xC2 && lead < 0xE0 ? 2
+                     : lead >= 0xE0 && lead < 0xF0 ? 3
+                     : lead >= 0xF0 && lead < 0xF5 ? 4
+                                                   : 0;
   if (length == 0) {
     ++pos;
     return std::nullopt;

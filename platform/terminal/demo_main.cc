@@ -23,7 +23,8 @@ void DrawDemo(pc::Display& display) {
       display.Colour().StoreCell(pc::CellOffset(row, column), ' ', 0x07);
     }
   }
-  PutText(display, 0, 0, " Terminal back end: type keys to see their codes, b rings, Esc ends ", 0x1F);
+  PutText(display, 0, 0, " Terminal back end: type keys to see their codes, b rings, Esc ends ",
+          0x1F);
   for (int colour = 0; colour < 16; ++colour) {
     for (int background = 0; background < 8; ++background) {
       const auto attribute = static_cast<std::uint8_t>(background << 4 | colour);

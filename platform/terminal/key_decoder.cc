@@ -38,9 +38,13 @@ std::vector<std::uint32_t> SubNumbers(std::string_view field) {
 
 }  // namespace
 
-KeyDecoder::KeyDecoder() { Reset(); }
+KeyDecoder::KeyDecoder() {
+  Reset();
+}
 
-KeyDecoder::~KeyDecoder() { termpaint_input_free(input_); }
+KeyDecoder::~KeyDecoder() {
+  termpaint_input_free(input_);
+}
 
 void KeyDecoder::Reset() {
   if (input_ != nullptr) termpaint_input_free(input_);
@@ -84,7 +88,9 @@ void KeyDecoder::Flush(std::int64_t now_ns, std::vector<InputEvent>& events) {
   Reset();  // a broken character or sequence: dropped
 }
 
-int KeyDecoder::HeldBytes() const { return termpaint_input_peek_buffer_length(input_); }
+int KeyDecoder::HeldBytes() const {
+  return termpaint_input_peek_buffer_length(input_);
+}
 
 void KeyDecoder::OnEvent(void* self, termpaint_event_* event) {
   static_cast<KeyDecoder*>(self)->Take(*event);
@@ -135,7 +141,8 @@ void KeyDecoder::Take(const termpaint_event_& event) {
       std::size_t pos = 0;
       const std::optional<char32_t> character = DecodeUtf8(text, pos);
       if (!character) return;
-      if (const auto mapped = EventForCharacter(*character, ModifiersOf(event.c.modifier), now_ns_)) {
+      if (const auto mapped =
+              EventForCharacter(*character, ModifiersOf(event.c.modifier), now_ns_)) {
         events_->push_back(*mapped);
       }
       return;
@@ -147,7 +154,8 @@ void KeyDecoder::Take(const termpaint_event_& event) {
       Modifiers modifiers = ModifiersOf(event.key.modifier);
       // Many terminals send Ctrl-H for Backspace: both are the Backspace key.
       if (*key == Key::Backspace) modifiers.ctrl = false;
-      if (const auto mapped = EventForNamedKey(*key, modifiers, now_ns_)) events_->push_back(*mapped);
+      if (const auto mapped = EventForNamedKey(*key, modifiers, now_ns_))
+        events_->push_back(*mapped);
       return;
     }
     case TERMPAINT_EV_PASTE:

@@ -11,27 +11,48 @@ struct NamedKey {
 };
 
 constexpr NamedKey NamedKeys[] = {
-    {"Enter", Key::Enter},          {"Space", Key::Space},
-    {"Tab", Key::Tab},              {"Backspace", Key::Backspace},
-    {"Delete", Key::Delete},        {"End", Key::End},
-    {"Home", Key::Home},            {"Insert", Key::Insert},
-    {"PageDown", Key::PageDown},    {"PageUp", Key::PageUp},
-    {"ArrowDown", Key::Down},       {"ArrowLeft", Key::Left},
-    {"ArrowRight", Key::Right},     {"ArrowUp", Key::Up},
-    {"NumpadDivide", Key::Slash},   {"NumpadMultiply", Key::PadStar},
-    {"NumpadSubtract", Key::PadMinus}, {"NumpadAdd", Key::PadPlus},
-    {"NumpadEnter", Key::Enter},    {"NumpadDecimal", Key::Period},
-    {"Numpad0", Key::Digit0},       {"Numpad1", Key::Digit1},
-    {"Numpad2", Key::Digit2},       {"Numpad3", Key::Digit3},
-    {"Numpad4", Key::Digit4},       {"Numpad5", Key::Pad5},
-    {"Numpad6", Key::Digit6},       {"Numpad7", Key::Digit7},
-    {"Numpad8", Key::Digit8},       {"Numpad9", Key::Digit9},
-    {"Escape", Key::Esc},           {"F1", Key::F1},
-    {"F2", Key::F2},                {"F3", Key::F3},
-    {"F4", Key::F4},                {"F5", Key::F5},
-    {"F6", Key::F6},                {"F7", Key::F7},
-    {"F8", Key::F8},                {"F9", Key::F9},
-    {"F10", Key::F10},              {"F11", Key::F11},
+    {"Enter", Key::Enter},
+    {"Space", Key::Space},
+    {"Tab", Key::Tab},
+    {"Backspace", Key::Backspace},
+    {"Delete", Key::Delete},
+    {"End", Key::End},
+    {"Home", Key::Home},
+    {"Insert", Key::Insert},
+    {"PageDown", Key::PageDown},
+    {"PageUp", Key::PageUp},
+    {"ArrowDown", Key::Down},
+    {"ArrowLeft", Key::Left},
+    {"ArrowRight", Key::Right},
+    {"ArrowUp", Key::Up},
+    {"NumpadDivide", Key::Slash},
+    {"NumpadMultiply", Key::PadStar},
+    {"NumpadSubtract", Key::PadMinus},
+    {"NumpadAdd", Key::PadPlus},
+    {"NumpadEnter", Key::Enter},
+    {"NumpadDecimal", Key::Period},
+    {"Numpad0", Key::Digit0},
+    {"Numpad1", Key::Digit1},
+    {"Numpad2", Key::Digit2},
+    {"Numpad3", Key::Digit3},
+    {"Numpad4", Key::Digit4},
+    {"Numpad5", Key::Pad5},
+    {"Numpad6", Key::Digit6},
+    {"Numpad7", Key::Digit7},
+    {"Numpad8", Key::Digit8},
+    {"Numpad9", Key::Digit9},
+    {"Escape", Key::Esc},
+    {"F1", Key::F1},
+    {"F2", Key::F2},
+    {"F3", Key::F3},
+    {"F4", Key::F4},
+    {"F5", Key::F5},
+    {"F6", Key::F6},
+    {"F7", Key::F7},
+    {"F8", Key::F8},
+    {"F9", Key::F9},
+    {"F10", Key::F10},
+    {"F11", Key::F11},
     {"F12", Key::F12},
 };
 
@@ -42,16 +63,16 @@ struct KittyCode {
 };
 
 constexpr KittyCode KittyCodes[] = {
-    {27, Key::Esc},        {13, Key::Enter},       {9, Key::Tab},          {127, Key::Backspace},
-    {57409, Key::Delete},  {57410, Key::Slash},    {57411, Key::PadStar},  {57412, Key::PadMinus},
-    {57413, Key::PadPlus}, {57414, Key::Enter},    {57417, Key::Left},     {57418, Key::Right},
-    {57419, Key::Up},      {57420, Key::Down},     {57421, Key::PageUp},   {57422, Key::PageDown},
-    {57423, Key::Home},    {57424, Key::End},      {57425, Key::Insert},   {57426, Key::Delete},
+    {27, Key::Esc},        {13, Key::Enter},    {9, Key::Tab},         {127, Key::Backspace},
+    {57409, Key::Delete},  {57410, Key::Slash}, {57411, Key::PadStar}, {57412, Key::PadMinus},
+    {57413, Key::PadPlus}, {57414, Key::Enter}, {57417, Key::Left},    {57418, Key::Right},
+    {57419, Key::Up},      {57420, Key::Down},  {57421, Key::PageUp},  {57422, Key::PageDown},
+    {57423, Key::Home},    {57424, Key::End},   {57425, Key::Insert},  {57426, Key::Delete},
     {57427, Key::Pad5},
 };
 
 // The keypad digits 0-9 as they are with Num Lock off.
-constexpr Key KeypadNavigation[] = {Key::Insert, Key::End,  Key::Down,  Key::PageDown, Key::Left,
+constexpr Key KeypadNavigation[] = {Key::Insert, Key::End,   Key::Down, Key::PageDown, Key::Left,
                                     Key::Pad5,   Key::Right, Key::Home, Key::Up,       Key::PageUp};
 
 constexpr std::uint32_t KittyKeypad0 = 57399;
@@ -66,7 +87,9 @@ InputEvent KeyEvent(Keystroke keystroke, std::int64_t time_ns) {
   return {InputEvent::Kind::Key, keystroke, 0, time_ns};
 }
 
-bool IsAsciiLetter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsAsciiLetter(char32_t c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 }  // namespace
 
@@ -96,7 +119,8 @@ std::optional<InputEvent> EventForNamedKey(Key key, Modifiers modifiers, std::in
 
 std::optional<InputEvent> EventForCharacter(char32_t character, Modifiers modifiers,
                                             std::int64_t time_ns) {
-  if (IsBreakChord(character, modifiers)) return InputEvent{InputEvent::Kind::Break, {}, 0, time_ns};
+  if (IsBreakChord(character, modifiers))
+    return InputEvent{InputEvent::Kind::Break, {}, 0, time_ns};
   if (modifiers.ctrl || modifiers.alt || (modifiers.shift && IsAsciiLetter(character))) {
     const char32_t lower = IsAsciiLetter(character) ? (character | 0x20) : character;
     const std::optional<Key> key = KeyOfCharacter(lower);

@@ -48,7 +48,9 @@ ScreenCell Normalized(std::uint8_t character, Pen pen) {
   return {character, pen};
 }
 
-bool IsBlank(const ScreenCell& cell) { return cell.character == ' ' && (cell.pen & ~PenBackground) == 0; }
+bool IsBlank(const ScreenCell& cell) {
+  return cell.character == ' ' && (cell.pen & ~PenBackground) == 0;
+}
 
 // Can the cell be written with this pen? A blank only needs the background.
 bool Fits(const ScreenCell& cell, Pen pen) {
@@ -94,7 +96,9 @@ void AppendColour(std::string& out, bool background, int colour, const TerminalC
   }
 }
 
-int CellIndex(int row, int column) { return row * ScreenColumns + column; }
+int CellIndex(int row, int column) {
+  return row * ScreenColumns + column;
+}
 
 int RowDifference(const CellGrid& a, int row_a, const CellGrid& b, int row_b) {
   int differing = 0;
@@ -175,7 +179,8 @@ class FrameWriter {
       // that is shorter than writing the blanks.
       const std::size_t erase_bytes =
           Csi(run, 'X').size() + (column + run < ScreenColumns ? Csi(run, 'C').size() : 0);
-      if (caps_.erase_keeps_colour && IsBlank(want) && erase_bytes < static_cast<std::size_t>(run)) {
+      if (caps_.erase_keeps_colour && IsBlank(want) &&
+          erase_bytes < static_cast<std::size_t>(run)) {
         Reach(row, column, frame);
         if (!state_.pen || !Fits(want, *state_.pen)) SetPen(frame.pens[CellIndex(row, column)]);
         Erase(run);
@@ -290,12 +295,14 @@ std::string PenChange(std::optional<Pen> from, Pen to, const TerminalCaps& caps)
   const bool reset = !from;
   if (reset) parts = "0";
   const Pen old = reset ? Pen{0xFFFF} : *from;
-  if (reset || (old & 0x0F) != (to & 0x0F)) add([&] { AppendColour(parts, false, to & 0x0F, caps); });
+  if (reset || (old & 0x0F) != (to & 0x0F))
+    add([&] { AppendColour(parts, false, to & 0x0F, caps); });
   if (reset || (old & PenBackground) != (to & PenBackground)) {
     add([&] { AppendColour(parts, true, (to & PenBackground) >> 4, caps); });
   }
   const bool blink = (to & PenBlink) != 0, underline = (to & PenUnderline) != 0;
-  if (reset ? blink : (old & PenBlink) != (to & PenBlink)) add([&] { parts += blink ? "5" : "25"; });
+  if (reset ? blink : (old & PenBlink) != (to & PenBlink))
+    add([&] { parts += blink ? "5" : "25"; });
   if (reset ? underline : (old & PenUnderline) != (to & PenUnderline)) {
     add([&] { parts += underline ? "4" : "24"; });
   }
@@ -315,7 +322,9 @@ std::string CursorMove(const TerminalState& state, int row, int column) {
   const auto consider = [&best](std::string candidate) {
     if (candidate.size() < best.size()) best = std::move(candidate);
   };
-  const auto forward = [](int count) { return count == 1 ? std::string("\x1b[C") : Csi(count, 'C'); };
+  const auto forward = [](int count) {
+    return count == 1 ? std::string("\x1b[C") : Csi(count, 'C');
+  };
   if (state.row == row) {
     consider(column == 0 ? "\r" : "\r" + forward(column));
     if (state.column >= 0 && column > state.column) consider(forward(column - state.column));

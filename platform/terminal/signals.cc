@@ -13,7 +13,7 @@ namespace pc {
 namespace {
 
 constexpr std::array<int, 6> WatchedSignals = {SIGTERM, SIGHUP, SIGINT, SIGWINCH, SIGTSTP, SIGCONT};
-constexpr std::array<int, 8> CrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL,
+constexpr std::array<int, 8> CrashSignals = {SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,
                                              SIGABRT, SIGQUIT, SIGTRAP, SIGSYS};
 
 volatile sig_atomic_t arrived[65];
@@ -126,9 +126,13 @@ void SetCrashRestore(int fd, const termios& modes, std::string_view bytes) {
   crash_armed = 1;
 }
 
-void SetCrashRestoreSilent() { crash_silent = 1; }
+void SetCrashRestoreSilent() {
+  crash_silent = 1;
+}
 
-void ClearCrashRestore() { crash_armed = 0; }
+void ClearCrashRestore() {
+  crash_armed = 0;
+}
 
 void StopProcess() {
   struct sigaction action {};

@@ -33,7 +33,8 @@ std::int64_t MonotonicNs() {
 }
 
 std::string SmallTerminalNotice(int columns, int rows) {
-  return "\x1b[0m\x1b[H\x1b[2J\x1b[?25l" "This program needs a terminal of 80x25 characters; this one is " +
+  return "\x1b[0m\x1b[H\x1b[2J\x1b[?25l"
+         "This program needs a terminal of 80x25 characters; this one is " +
          std::to_string(columns) + "x" + std::to_string(rows) + ".\r\nPlease make it larger.";
 }
 
@@ -42,11 +43,17 @@ std::string SmallTerminalNotice(int columns, int rows) {
 TerminalBackend::TerminalBackend(int in_fd, int out_fd, const TerminalCaps& caps)
     : in_fd_(in_fd), out_fd_(out_fd), caps_(caps), start_ns_(MonotonicNs()) {}
 
-TerminalBackend::~TerminalBackend() { Restore(); }
+TerminalBackend::~TerminalBackend() {
+  Restore();
+}
 
-std::int64_t TerminalBackend::NowNs() { return MonotonicNs() - start_ns_; }
+std::int64_t TerminalBackend::NowNs() {
+  return MonotonicNs() - start_ns_;
+}
 
-int TerminalBackend::DirectoryFd() { return AT_FDCWD; }
+int TerminalBackend::DirectoryFd() {
+  return AT_FDCWD;
+}
 
 bool TerminalBackend::Start() {
   if (tcgetattr(in_fd_, &saved_modes_) != 0) return false;

@@ -21,8 +21,8 @@ int VersionNumber(std::string_view text) {
 }
 
 // Terminals that draw 24-bit colour, blink nothing and update in sync.
-constexpr std::string_view ModernTerms[] = {"xterm-kitty", "alacritty", "foot", "wezterm",
-                                            "contour", "xterm-ghostty"};
+constexpr std::string_view ModernTerms[] = {"xterm-kitty", "alacritty", "foot",
+                                            "wezterm",     "contour",   "xterm-ghostty"};
 
 std::string_view Env(const char* name) {
   const char* value = std::getenv(name);
@@ -59,9 +59,9 @@ TerminalCaps CapsFor(const TerminalEnvironment& environment) {
     caps.blink = BlinkBy::Renderer;
   }
   const bool plain_screen = StartsWith(term, "screen") && !environment.in_tmux;
-  caps.erase_keeps_colour = !plain_screen && (StartsWith(term, "xterm") || modern ||
-                                              StartsWith(term, "tmux") ||
-                                              StartsWith(term, "screen") || StartsWith(term, "rxvt"));
+  caps.erase_keeps_colour =
+      !plain_screen && (StartsWith(term, "xterm") || modern || StartsWith(term, "tmux") ||
+                        StartsWith(term, "screen") || StartsWith(term, "rxvt"));
   caps.synchronized_update = modern || VersionNumber(environment.vte_version) >= 6800;
   caps.answers_queries = !plain_screen && term != "dumb" && !term.empty();
   return caps;

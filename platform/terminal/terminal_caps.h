@@ -14,7 +14,7 @@ struct TerminalCaps {
   ColourDepth colour = ColourDepth::Palette256;
   BlinkBy blink = BlinkBy::Terminal;
   CursorStyle cursor = CursorStyle::Decscusr;
-  bool erase_keeps_colour = false;  // erase and scroll fill with the current background
+  bool erase_keeps_colour = false;   // erase and scroll fill with the current background
   bool synchronized_update = false;  // mode 2026
   bool linux_console = false;
   bool answers_queries = true;  // safe to send mode and keyboard queries

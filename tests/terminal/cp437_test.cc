@@ -23,10 +23,10 @@ TEST(Cp437, KnownGlyphs) {
   const struct {
     std::uint8_t code;
     char32_t glyph;
-  } rows[] = {{0x00, U' '},    {0x01, U'☺'},    {0x03, U'♥'},    {0x07, U'•'},    {0x0A, U'◙'},
-              {0x1B, U'←'},    {0x41, U'A'},    {0x7F, U'⌂'},    {0x82, U'é'},    {0x9E, U'₧'},
-              {0xB0, U'░'},    {0xC9, U'╔'},    {0xDB, U'█'},    {0xE1, U'ß'},    {0xFA, U'·'},
-              {0xFE, U'■'},    {0xFF, U'\u00A0'}};
+  } rows[] = {{0x00, U' '}, {0x01, U'☺'},     {0x03, U'♥'}, {0x07, U'•'}, {0x0A, U'◙'},
+              {0x1B, U'←'}, {0x41, U'A'},     {0x7F, U'⌂'}, {0x82, U'é'}, {0x9E, U'₧'},
+              {0xB0, U'░'}, {0xC9, U'╔'},     {0xDB, U'█'}, {0xE1, U'ß'}, {0xFA, U'·'},
+              {0xFE, U'■'}, {0xFF, U'\u00A0'}};
   for (const auto& row : rows) {
     EXPECT_EQ(Cp437ToUnicode(row.code), row.glyph) << "code " << int{row.code};
   }
@@ -58,13 +58,12 @@ TEST(Utf8, MalformedBytesAreSkippedAndIncompleteOnesWait) {
     std::string bytes;
     std::size_t pos_after;
   } rows[] = {
-      {"\xff", 1},          // never a lead byte
-      {"\x80", 1},          // a lone continuation
-      {"\xc0\xaf", 1},      // overlong
-      {"\xed\xa0\x80", 3},  // a surrogate
-      {"\xc3", 0},          // the rest is still to come
-      {"\xe2\x98", 0},
-      {"\xc3x", 1},         // broken off
+      {"\xff", 1},                        // never a lead byte
+      {"\x80", 1},                        // a lone continuation
+      {"\xc0\xaf", 1},                    // overlong
+      {"\xed\xa0\x80", 3},                // a surrogate
+      {"\xc3", 0},                        // the rest is still to come
+      {"\xe2\x98", 0},     {"\xc3x", 1},  // broken off
   };
   for (const auto& row : rows) {
     std::size_t pos = 0;

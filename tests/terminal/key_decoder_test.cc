@@ -18,7 +18,8 @@ std::string Describe(const std::vector<InputEvent>& events) {
     if (!text.empty()) text += ' ';
     switch (event.kind) {
       case InputEvent::Kind::Key:
-        std::snprintf(item, sizeof item, "%02X/%02X", event.keystroke.character, event.keystroke.scan);
+        std::snprintf(item, sizeof item, "%02X/%02X", event.keystroke.character,
+                      event.keystroke.scan);
         text += item;
         break;
       case InputEvent::Kind::ModifierDown:
@@ -69,7 +70,10 @@ TEST(KeyDecoder, TerminalKeysBecomePcKeystrokes) {
       {"Shift-F12", "\x1b[24;2~", "00/88"},
       {"Home", "\x1b[H", "00/47"},
       {"Delete", "\x1b[3~", "00/53"},
-      {"Alt-a as Esc prefix", "\x1b" "a", "00/1E"},
+      {"Alt-a as Esc prefix",
+       "\x1b"
+       "a",
+       "00/1E"},
       {"e acute", "\xc3\xa9", "82/00"},
       {"pound sign", "\xc2\xa3", "9C/00"},
       {"euro: not on the PC", "\xe2\x82\xac", ""},
@@ -127,7 +131,8 @@ TEST(KeyDecoder, SequencesSplitAnywhereDecodeWhole) {
 }
 
 TEST(KeyDecoder, PastedTextArrivesWholeAndInOrder) {
-  EXPECT_EQ(Decode("\x1b[200~ab\r\nc\xc3\xa9\td\nx\x1b" "b\x1b[201~"),
+  EXPECT_EQ(Decode("\x1b[200~ab\r\nc\xc3\xa9\td\nx\x1b"
+                   "b\x1b[201~"),
             "61/1E 62/30 0D/1C 63/2E 82/00 09/0F 64/20 0D/1C 78/2D");
   std::string long_paste = "\x1b[200~";
   for (int i = 0; i < 5000; ++i) long_paste += static_cast<char>('a' + i % 26);

@@ -3,6 +3,7 @@
 // cell with the PC's video memory, and the terminal's modes checked after
 // every way out.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
@@ -11,15 +12,13 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -44,7 +43,8 @@ Report ReadReport(const std::string& path) {
   Report report;
   std::ifstream file(path, std::ios::binary);
   report.cells.resize(pc::ShownBytes);
-  file.read(reinterpret_cast<char*>(report.cells.data()), static_cast<std::streamsize>(pc::ShownBytes));
+  file.read(reinterpret_cast<char*>(report.cells.data()),
+            static_cast<std::streamsize>(pc::ShownBytes));
   int visible = 0, shape = 0;
   file >> report.mode >> report.cursor.row >> report.cursor.column >> visible >> shape;
   report.cursor.visible = visible != 0;
@@ -60,7 +60,9 @@ bool SameModes(const termios& a, const termios& b) {
          a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
-std::string ProbePath() { return PROBE_PATH; }
+std::string ProbePath() {
+  return PROBE_PATH;
+}
 
 // In the new session: the probe runs as the foreground job under a leader
 // that stands in for the shell (so that job control stops it), and the
@@ -104,8 +106,8 @@ class PtyRun {
  public:
   PtyRun(const std::string& scenario, const std::string& term, const std::string& locale,
          int rows = 25, int columns = 80)
-      : terminal_(rows, columns, term == "linux" ? pc::ColourDepth::Ansi16
-                                                 : pc::ColourDepth::Palette256) {
+      : terminal_(rows, columns,
+                  term == "linux" ? pc::ColourDepth::Ansi16 : pc::ColourDepth::Palette256) {
     char directory[] = "/tmp/terminal_probe_XXXXXX";
     report_path_ = std::string(mkdtemp(directory)) + "/report";
     setenv("PROBE_REPORT", report_path_.c_str(), 1);
@@ -151,8 +153,9 @@ class PtyRun {
 
   // Pumps until the screen shows what the report says (or a second passes).
   void PumpUntilShown(const Report& expected) {
-    Pump(1000, [&] { return terminal_.DifferenceFrom(expected.cells, expected.cursor,
-                                                     expected.mode == 7) == ""; });
+    Pump(1000, [&] {
+      return terminal_.DifferenceFrom(expected.cells, expected.cursor, expected.mode == 7) == "";
+    });
   }
 
   void Send(std::string_view bytes) {
@@ -229,10 +232,8 @@ TEST(TerminalPty, ShowsTheScreenExactlyUnderEachTerminalAndLocale) {
   const struct {
     const char* term;
     const char* locale;
-  } rows[] = {{"xterm-256color", "C.UTF-8"},
-              {"xterm-256color", "C"},
-              {"linux", "C.UTF-8"},
-              {"linux", "C"}};
+  } rows[] = {
+      {"xterm-256color", "C.UTF-8"}, {"xterm-256color", "C"}, {"linux", "C.UTF-8"}, {"linux", "C"}};
   for (const auto& row : rows) {
     const std::string name = std::string(row.term) + " " + row.locale;
     PtyRun run("draw", row.term, row.locale);
@@ -397,8 +398,10 @@ TEST(TerminalPty, ASmallTerminalShowsANoticeUntilItIsResized) {
 }
 
 TEST(TerminalPty, NotATerminalIsOneLineOnStandardError) {
-  const std::string command = ProbePath() + " draw /dev/null </dev/null 2>&1 >/tmp/probe_out_$$ ; "
-                              "echo \"status=$?\"; wc -c </tmp/probe_out_$$; rm -f /tmp/probe_out_$$";
+  const std::string command =
+      ProbePath() +
+      " draw /dev/null </dev/null 2>&1 >/tmp/probe_out_$$ ; "
+      "echo \"status=$?\"; wc -c </tmp/probe_out_$$; rm -f /tmp/probe_out_$$";
   std::FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   std::string output;

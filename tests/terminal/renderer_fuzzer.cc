@@ -4,8 +4,8 @@
 // cursor moves the renderer means to send.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/terminal/renderer.h"
@@ -26,13 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Each frame: a cursor byte pair, then (offset, value) pairs up to a 0xFF marker.
   std::size_t pos = 1;
   while (pos + 2 <= size) {
-    display.Cursor() = {data[pos] % pc::ScreenRows, data[pos + 1] % pc::ScreenColumns,
-                        (data[pos] & 0x80) != 0,
-                        (data[pos + 1] & 0x80) != 0 ? pc::CursorShape::HalfBlock
-                                                    : pc::CursorShape::Underline};
+    display.Cursor() = {
+        data[pos] % pc::ScreenRows, data[pos + 1] % pc::ScreenColumns, (data[pos] & 0x80) != 0,
+        (data[pos + 1] & 0x80) != 0 ? pc::CursorShape::HalfBlock : pc::CursorShape::Underline};
     pos += 2;
     while (pos + 3 <= size && data[pos] != 0xFF) {
-      const std::size_t offset = (static_cast<std::size_t>(data[pos]) << 8 | data[pos + 1]) % pc::ShownBytes;
+      const std::size_t offset =
+          (static_cast<std::size_t>(data[pos]) << 8 | data[pos + 1]) % pc::ShownBytes;
       display.Current().Store(offset, data[pos + 2]);
       pos += 3;
     }

@@ -280,8 +280,9 @@ TEST(Renderer, RandomRunsOfScreensAlwaysShowExactly) {
           const int changes = static_cast<int>(random() % 40);
           for (int i = 0; i < changes; ++i) {
             const auto offset = static_cast<std::size_t>(random() % (ShownBytes / 2)) * 2;
-            display.Current().StoreCell(offset, static_cast<std::uint8_t>(random()),
-                                        static_cast<std::uint8_t>(random() % 4 == 0 ? random() : 0x07));
+            display.Current().StoreCell(
+                offset, static_cast<std::uint8_t>(random()),
+                static_cast<std::uint8_t>(random() % 4 == 0 ? random() : 0x07));
           }
         }
         display.Cursor() = {static_cast<int>(random() % ScreenRows),

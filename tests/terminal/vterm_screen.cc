@@ -50,7 +50,9 @@ EmulatedTerminal::EmulatedTerminal(int rows, int columns, pc::ColourDepth depth)
   vterm_screen_reset(screen_, 1);
 }
 
-EmulatedTerminal::~EmulatedTerminal() { vterm_free(vterm_); }
+EmulatedTerminal::~EmulatedTerminal() {
+  vterm_free(vterm_);
+}
 
 int EmulatedTerminal::OnTermProp(int prop, const void* value, void* self) {
   auto* terminal = static_cast<EmulatedTerminal*>(self);
@@ -70,11 +72,14 @@ void EmulatedTerminal::Feed(std::string_view bytes) {
   vterm_input_write(vterm_, bytes.data(), bytes.size());
 }
 
-void EmulatedTerminal::Resize(int rows, int columns) { vterm_set_size(vterm_, rows, columns); }
+void EmulatedTerminal::Resize(int rows, int columns) {
+  vterm_set_size(vterm_, rows, columns);
+}
 
 std::string EmulatedTerminal::RowText(int row, int columns) const {
   std::string text;
-  for (int column = 0; column < columns; ++column) pc::AppendUtf8(Cell(row, column).character, text);
+  for (int column = 0; column < columns; ++column)
+    pc::AppendUtf8(Cell(row, column).character, text);
   return text;
 }
 
@@ -164,8 +169,8 @@ std::string EmulatedTerminal::DifferenceFrom(const std::vector<std::uint8_t>& ce
                       "row %d column %d: %s differs (shows U+%04X fg %06X bg %06X%s, PC has %02X "
                       "attribute %02X)",
                       row + 1, column + 1, wrong, static_cast<unsigned>(shown.character),
-                      shown.foreground, shown.background, shown.default_background ? " default" : "",
-                      character, attribute);
+                      shown.foreground, shown.background,
+                      shown.default_background ? " default" : "", character, attribute);
         return text;
       }
     }
