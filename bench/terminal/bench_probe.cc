@@ -1,5 +1,6 @@
 // The program the terminal benchmarks measure, on the real terminal back end.
 //   bench_probe echo    : echoes each key at the cursor; Esc ends
+//   bench_probe cell    : each key changes one cell away from the cursor; Esc ends
 //   bench_probe scroll  : a full screen of text; each key scrolls rows 1-24 by one
 //   bench_probe screen <file> : shows 4000 bytes of video memory from the file; Esc ends
 //   bench_probe first   : draws a full screen and ends at once
@@ -84,6 +85,8 @@ int main(int argc, char** argv) {
       while (const auto key = machine.keyboard().Take()) {
         if (key->character == 27) machine.dos().Exit(0);
         if (scenario == "echo") machine.dos().WriteChar(key->character);
+        if (scenario == "cell")
+          display.Colour().StoreCell(pc::CellOffset(5, 40), key->character, 0x07);
         if (scenario == "scroll") ScrollWindow(display);
       }
     }

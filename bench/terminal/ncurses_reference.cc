@@ -2,6 +2,7 @@
 // the same updates as the back end.
 //   ncurses_reference start   : initscr and endwin
 //   ncurses_reference echo    : one key puts a character at the cursor; q ends
+//   ncurses_reference cell    : one key changes one cell away from the cursor; q ends
 //   ncurses_reference scroll  : a full screen of text; a key scrolls rows 1-24; q ends
 //   ncurses_reference screen <file> : draws 4000 bytes of video memory; q ends
 #include <curses.h>
@@ -69,7 +70,10 @@ int main(int argc, char** argv) {
   refresh();
   int scrolled = 0;
   for (int key = getch(); key != 'q' && key != ERR; key = getch()) {
-    if (mode == "echo") {
+    if (mode == "cell") {
+      mvaddch(5, 40, static_cast<chtype>(key));
+      move(10, 6);
+    } else if (mode == "echo") {
       mvaddch(10, 6 + scrolled, 'x');
       ++scrolled;
     } else if (mode == "scroll") {

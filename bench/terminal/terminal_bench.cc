@@ -203,6 +203,14 @@ void BM_BytesPerEchoedCharacter(benchmark::State& state) {
 }
 BENCHMARK(BM_BytesPerEchoedCharacter)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+void BM_BytesPerCellAwayFromTheCursor(benchmark::State& state) {
+  for (auto _ : state) {
+    state.counters["ours"] = static_cast<double>(UpdateBytes({Probe, "cell"}, "x", "\x1b"));
+    state.counters["ncurses"] = static_cast<double>(UpdateBytes({Ncurses, "cell"}, "x", "q"));
+  }
+}
+BENCHMARK(BM_BytesPerCellAwayFromTheCursor)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 void BM_BytesPerWindowScroll(benchmark::State& state) {
   for (auto _ : state) {
     state.counters["ours"] = static_cast<double>(UpdateBytes({Probe, "scroll"}, "x", "\x1b"));
