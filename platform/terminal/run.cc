@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/sound/sound_card_speaker.h"
 #include "platform/terminal/terminal_backend.h"
 #include "platform/terminal/terminal_caps.h"
 
@@ -21,6 +22,9 @@ int RunInTerminal(const std::function<void()>& program) {
     std::fprintf(stderr, "%s: cannot set up the terminal\n", program_invocation_short_name);
     return 1;
   }
+  // The speaker through the sound card, or the terminal's bell without one.
+  const auto speaker = MakeSoundCardSpeaker(backend.TerminalBellSink());
+  backend.SetSpeakerSink(*speaker);
   Machine machine(backend);
   return machine.Run(program);
 }

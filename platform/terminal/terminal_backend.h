@@ -34,6 +34,8 @@ class TerminalBackend : public Backend {
 
   // Where the speaker's sound goes (the terminal's bell unless replaced).
   void SetSpeakerSink(SpeakerSink& sink) { speaker_ = &sink; }
+  // The terminal's own bell, which a sound card falls back to.
+  SpeakerSink& TerminalBellSink() { return bell_; }
 
   std::int64_t NowNs() override;
   void WaitForEvents(std::int64_t deadline_ns, std::vector<InputEvent>& events) override;
