@@ -1,5 +1,7 @@
 #include "tools/record/recording.h"
 
+#include <algorithm>
+
 #include "appgen/tormex.h"
 #include "requester/requester.h"
 
@@ -28,7 +30,9 @@ void Schedule(const KeyScript& script, pc::ScriptedBackend& backend) {
         backend.BreakAt(step.time_ns);
         break;
       case ScriptStep::Kind::Shot:
-        backend.SnapshotAt(step.time_ns);
+        // The screen as it stands just before the moment: keys at the same
+        // moment come after the shot.
+        backend.SnapshotAt(std::max<std::int64_t>(0, step.time_ns - 1));
         break;
     }
   }

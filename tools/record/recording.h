@@ -30,7 +30,9 @@ struct Recording {
 pc::TerminalCaps RecordingCaps();
 
 // Runs the script's program from its start to its end or the script's end.
-// A shot after the program ended shows the screen it left.
+// A shot shows the screen as it stood just before its moment, so that keys
+// at the same moment come after it; a shot after the program ended shows
+// the screen it left.
 Recording RunScript(const KeyScript& script);
 
 // The frame that the renderer makes of a snapshot of the screen.
