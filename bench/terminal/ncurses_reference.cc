@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/terminal/cp437.h"
+#include "platform/cp437.h"
 #include "platform/terminal/palette.h"
 
 namespace {

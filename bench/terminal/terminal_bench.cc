@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "platform/scripted/scripted_backend.h"
-#include "platform/terminal/cp437.h"
+#include "platform/cp437.h"
 #include "platform/terminal/renderer.h"
 #include "screens/display.h"
 #include "screens/stored_screens.h"

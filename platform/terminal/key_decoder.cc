@@ -5,7 +5,7 @@
 #include <charconv>
 #include <cstring>
 
-#include "platform/terminal/cp437.h"
+#include "platform/cp437.h"
 #include "platform/terminal/key_map.h"
 
 namespace pc {

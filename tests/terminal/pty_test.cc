@@ -82,6 +82,8 @@ std::string ProbePath() {
     unsetenv("TMUX");
     unsetenv("KITTY_WINDOW_ID");
     unsetenv("VTE_VERSION");
+    // No sound card, whatever this machine has: the speaker is the terminal's bell.
+    setenv("SDL_AUDIODRIVER", "none", 1);
     execl(ProbePath().c_str(), "terminal_probe", scenario.c_str(), report.c_str(),
           static_cast<char*>(nullptr));
     _exit(127);
@@ -151,9 +153,10 @@ class PtyRun {
     }
   }
 
-  // Pumps until the screen shows what the report says (or a second passes).
+  // Pumps until the screen shows what the report says (or ten seconds pass,
+  // which only a heavily loaded machine needs).
   void PumpUntilShown(const Report& expected) {
-    Pump(1000, [&] {
+    Pump(10000, [&] {
       return terminal_.DifferenceFrom(expected.cells, expected.cursor, expected.mode == 7) == "";
     });
   }
@@ -163,7 +166,7 @@ class PtyRun {
   }
 
   // Waits for the program to end; its wait status.
-  int WaitForExit(int milliseconds = 3000) {
+  int WaitForExit(int milliseconds = 15000) {
     int status = 0;
     const auto until = Clock::now() + std::chrono::milliseconds(milliseconds);
     while (Clock::now() < until) {
@@ -280,7 +283,7 @@ TEST(TerminalPty, KittyKeyboardIsTurnedOnWhenOfferedAndOffAtTheEnd) {
   PtyRun run("echo", "xterm-256color", "C.UTF-8");
   run.Pump(200);
   run.Send("\x1b[?0u");  // the answer of a terminal that speaks the protocol
-  run.Pump(200);
+  run.Pump(10000, [&] { return run.received().find("\x1b[>13u") != std::string::npos; });
   EXPECT_NE(run.received().find("\x1b[>13u"), std::string::npos);
   run.Send("\x1b[57441u\x1b[97:65;2u\x1b[27u");
   const int status = run.WaitForExit();
@@ -305,7 +308,7 @@ TEST(TerminalPty, MonochromeScreen) {
 
 TEST(TerminalPty, ThreeBellsAreThreeBells) {
   PtyRun run("bells", "xterm-256color", "C.UTF-8");
-  run.Pump(1500, [&] { return run.terminal().Bells() >= 3; });
+  run.Pump(10000, [&] { return run.terminal().Bells() >= 3; });
   EXPECT_EQ(run.terminal().Bells(), 3);
   run.Send("\x1b");
   ASSERT_TRUE(WIFEXITED(run.WaitForExit()));

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "platform/terminal/cp437.h"
+#include "platform/cp437.h"
 #include "platform/terminal/palette.h"
 
 namespace terminal_test {
