@@ -190,6 +190,10 @@ bool Parser::TakeSetting(const std::string& command, const std::vector<Token>& a
     have_program_ = true;
   } else if (command == "title") {
     if (!Count(args, 1, "title \"TEXT\"")) return false;
+    std::size_t pos = 0;
+    while (pos < args[0].text.size()) {
+      if (!pc::DecodeUtf8(args[0].text, pos)) return Fail("expected a title in UTF-8");
+    }
     script_.title = args[0].text;
   } else if (command == "cast") {
     if (!Count(args, 1, "cast NAME.cast")) return false;
