@@ -62,9 +62,10 @@ int main(int argc, char** argv) {
       const record::KeyScript& script = std::get<record::KeyScript>(parsed);
       const std::string folder =
           out_folder.empty() ? std::filesystem::path(path).parent_path().string() : out_folder;
+      const std::string into = folder.empty() ? "." : folder;
       const record::Recording recording = record::RunScript(script);
-      for (const std::string& written :
-           record::WriteRecording(script, recording, font, folder.empty() ? "." : folder)) {
+      if (!script.cast.empty()) std::cout << "wrote " << WriteCast(script, recording, into) << "\n";
+      for (const std::string& written : WriteShots(recording, font, into)) {
         std::cout << "wrote " << written << "\n";
       }
     }

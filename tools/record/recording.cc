@@ -75,6 +75,7 @@ Recording RunScript(const KeyScript& script) {
   const pc::Snapshot& final_screen = backend.FinalScreen();
   std::string last = pc::RenderFrame(terminal, FrameOfSnapshot(final_screen, caps), caps);
   if (!last.empty()) recording.events.push_back({final_screen.time_ns, std::move(last)});
+  recording.final_screen = final_screen;
   recording.end_ns = backend.NowNs();
   // The recording lasts to the end of the run, even when the screen stood still.
   if (recording.events.empty() || recording.events.back().time_ns < recording.end_ns) {

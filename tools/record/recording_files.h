@@ -10,10 +10,14 @@
 
 namespace record {
 
-// Writes the script's recording (if it names one) and its shots into the
-// folder; returns the paths written. Throws std::runtime_error on a file
-// that cannot be written.
-std::vector<std::string> WriteRecording(const KeyScript& script, const Recording& recording,
-                                        const PsfFont& font, const std::string& folder);
+// Writes the recording as the asciicast the script names into the folder;
+// returns its path. Throws std::runtime_error if it cannot be written.
+std::string WriteCast(const KeyScript& script, const Recording& recording,
+                      const std::string& folder);
+
+// Writes each shot as a PNG into the folder; returns the paths written.
+// Throws std::runtime_error on a file that cannot be written.
+std::vector<std::string> WriteShots(const Recording& recording, const PsfFont& font,
+                                    const std::string& folder);
 
 }  // namespace record
