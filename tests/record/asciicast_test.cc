@@ -95,7 +95,8 @@ TEST(Asciicast, HeaderThenTimedOutputLines) {
             "\"title\": \"a \\\"menu\\\" \xE2\x99\xA5\", \"env\": {\"TERM\": \"xterm-256color\"}}");
   // Every later line is [seconds, "o", "text"], with no raw control
   // character in the text, and the moments never go back.
-  const std::regex event(R"re(^\[([0-9]+\.[0-9]{6}), "o", "((?:[^"\\\x00-\x1f]|\\["\\nrt]|\\u00[0-9a-f]{2})*)"\]$)re");
+  const std::regex event(
+      R"re(^\[([0-9]+\.[0-9]{6}), "o", "((?:[^"\\\x00-\x1f]|\\["\\nrt]|\\u00[0-9a-f]{2})*)"\]$)re");
   double last_s = 0;
   for (std::size_t i = 1; i < lines.size(); ++i) {
     std::smatch match;
@@ -170,10 +171,13 @@ PlayerRun PlayInPseudoTerminal(const std::string& cast, const std::string& home)
   return run;
 }
 
-bool AsciinemaInstalled() { return std::system("command -v asciinema >/dev/null 2>&1") == 0; }
+bool AsciinemaInstalled() {
+  return std::system("command -v asciinema >/dev/null 2>&1") == 0;
+}
 
 TEST(Asciicast, AsciinemaPlaysTheRecordingToTheProgramsLastScreen) {
-  if (!AsciinemaInstalled()) GTEST_SKIP() << "asciinema is not installed (Debian package asciinema)";
+  if (!AsciinemaInstalled())
+    GTEST_SKIP() << "asciinema is not installed (Debian package asciinema)";
   TempFolder folder;
   const KeyScript script = ScriptOf(
       "program zolty\ncast trivia.cast\nat 0.5 type *\nat 3.5 key Enter\n"

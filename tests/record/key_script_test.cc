@@ -77,9 +77,9 @@ TEST(KeyScript, KeysAndTextAsThePcGivesThem) {
     pc::Keystroke keystroke;
   };
   const Case keys[] = {
-      {"key Esc", {27, 0x01}},     {"key F1", {0, 0x3B}},      {"key Shift+F1", {0, 0x54}},
-      {"key up", {0, 0x48}},       {"key Alt+X", {0, 0x2D}},   {"key Shift+a", {'A', 0x1E}},
-      {"key 7", {'7', 0x08}},      {"key Backspace", {8, 0x0E}}, {"key PageDown", {0, 0x51}},
+      {"key Esc", {27, 0x01}}, {"key F1", {0, 0x3B}},        {"key Shift+F1", {0, 0x54}},
+      {"key up", {0, 0x48}},   {"key Alt+X", {0, 0x2D}},     {"key Shift+a", {'A', 0x1E}},
+      {"key 7", {'7', 0x08}},  {"key Backspace", {8, 0x0E}}, {"key PageDown", {0, 0x51}},
   };
   for (const Case& c : keys) {
     const KeyScript script = Parsed(std::string("program zolty\n") + c.line + "\n");

@@ -2,8 +2,8 @@
 // private folder, and a PNG read back.
 #pragma once
 
-#include <png.h>
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cstdlib>
 #include <filesystem>

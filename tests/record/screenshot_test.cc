@@ -1,5 +1,3 @@
-#include "tools/record/screen_png.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -9,6 +7,7 @@
 #include "tests/record/record_run.h"
 #include "tools/record/recording.h"
 #include "tools/record/recording_files.h"
+#include "tools/record/screen_png.h"
 
 namespace record {
 namespace {
@@ -40,7 +39,8 @@ std::string DifferenceFromSnapshot(const RgbImage& image, const pc::Snapshot& sc
       for (int y = 0; y < 16; ++y) {
         for (int x = 0; x < 9; ++x) {
           const bool cursor = cursor_here && y >= 13 && y <= 14;
-          const int colour = cursor || Lit(character, x, y) ? attribute & 0x0F : (attribute >> 4) & 7;
+          const int colour =
+              cursor || Lit(character, x, y) ? attribute & 0x0F : (attribute >> 4) & 7;
           if (!(image.At(column * 9 + x, row * 16 + y) == pc::CgaColour(colour))) {
             return "row " + std::to_string(row + 1) + " column " + std::to_string(column + 1) +
                    " pixel " + std::to_string(x) + "," + std::to_string(y);
@@ -124,8 +124,9 @@ TEST(Screenshot, PngCellsMatchTheScriptedSnapshots) {
 }
 
 TEST(Screenshot, AShotShowsTheScreenJustBeforeTheKeysOfItsMoment) {
-  const Recording recording = RunScript(ScriptOf(
-      "program tormex\nat 0.5 shot early.png\nat 1 shot logo.png\nkey Space\nat 2 shot options.png\n"));
+  const Recording recording =
+      RunScript(ScriptOf("program tormex\nat 0.5 shot early.png\nat 1 shot logo.png\nkey Space\nat "
+                         "2 shot options.png\n"));
   ASSERT_EQ(recording.shots.size(), 3u);
   EXPECT_EQ(recording.shots[1].screen.cells, recording.shots[0].screen.cells);
   EXPECT_NE(recording.shots[2].screen.cells, recording.shots[1].screen.cells);

@@ -209,14 +209,16 @@ bool Parser::TakeSetting(const std::string& command, const std::vector<Token>& a
     if (seconds <= 0) return Fail("expected the longest pause above 0 seconds, got 0");
     script_.idle_limit_s = seconds;
   } else if (command == "pace") {
-    if (!Count(args, 1, "pace SECONDS") || !Seconds(args[0], "the time between typed keys", seconds)) {
+    if (!Count(args, 1, "pace SECONDS") ||
+        !Seconds(args[0], "the time between typed keys", seconds)) {
       return false;
     }
     pace_ns_ = NsOf(seconds);
   } else if (command == "wait") {
     if (!Count(args, 1, "wait SECONDS") || !Seconds(args[0], "a pause", seconds)) return false;
     clock_ns_ += NsOf(seconds);
-    if (clock_ns_ > NsOf(MaxSeconds)) return Fail("expected the script to end within 86400 seconds");
+    if (clock_ns_ > NsOf(MaxSeconds))
+      return Fail("expected the script to end within 86400 seconds");
   } else {
     return false;
   }
@@ -255,7 +257,8 @@ bool Parser::TakeAction(const std::string& command, const std::vector<Token>& ar
       Add(step);
       clock_ns_ += pace_ns_;
     }
-    if (clock_ns_ > NsOf(MaxSeconds)) return Fail("expected the script to end within 86400 seconds");
+    if (clock_ns_ > NsOf(MaxSeconds))
+      return Fail("expected the script to end within 86400 seconds");
   } else if (command == "break") {
     if (!Count(args, 0, "break")) return false;
     step.kind = ScriptStep::Kind::Break;
@@ -274,8 +277,10 @@ bool Parser::TakeAction(const std::string& command, const std::vector<Token>& ar
     ended_ = true;
     script_.end_ns = clock_ns_;
   } else {
-    return Fail("expected a command (program, title, cast, idle, pace, wait, at, key, type, "
-                "break, shot or end), got '" + command + "'");
+    return Fail(
+        "expected a command (program, title, cast, idle, pace, wait, at, key, type, "
+        "break, shot or end), got '" +
+        command + "'");
   }
   return true;
 }
@@ -304,8 +309,8 @@ bool Parser::TakeLine(std::vector<Token> tokens) {
     if (args[1].quoted) return Fail("expected a command after the moment, got " + Shown(args[1]));
     if (command == "at" || command == "wait" || command == "program" || command == "title" ||
         command == "cast" || command == "idle" || command == "pace") {
-      return Fail("expected key, type, break, shot or end after 'at " + args[0].text +
-                  "', got '" + command + "'");
+      return Fail("expected key, type, break, shot or end after 'at " + args[0].text + "', got '" +
+                  command + "'");
     }
     args.erase(args.begin(), args.begin() + 2);
     return TakeAction(command, args);
@@ -331,8 +336,9 @@ ParsedScript Parser::Run(std::string_view text) {
     if (!TakeLine(std::move(split.tokens))) return ScriptError{line_, error_};
   }
   if (!have_program_) {
-    return ScriptError{line_ + 1, "expected 'program zolty' or 'program tormex', got the end of "
-                                  "the script"};
+    return ScriptError{line_ + 1,
+                       "expected 'program zolty' or 'program tormex', got the end of "
+                       "the script"};
   }
   if (!ended_) script_.end_ns = clock_ns_ + DefaultTailNs;
   return std::move(script_);
@@ -340,8 +346,12 @@ ParsedScript Parser::Run(std::string_view text) {
 
 }  // namespace
 
-std::string ScriptError::Text() const { return "line " + std::to_string(line) + ": " + message; }
+std::string ScriptError::Text() const {
+  return "line " + std::to_string(line) + ": " + message;
+}
 
-ParsedScript ParseKeyScript(std::string_view text) { return Parser().Run(text); }
+ParsedScript ParseKeyScript(std::string_view text) {
+  return Parser().Run(text);
+}
 
 }  // namespace record

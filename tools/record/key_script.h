@@ -28,11 +28,11 @@ struct ScriptStep {
 
 struct KeyScript {
   Program program = Program::Zolty;
-  std::string title;                       // the recording's title
-  std::string cast;                        // the recording's file name; empty: no recording
-  std::optional<double> idle_limit_s;      // players shorten longer pauses to this
-  std::vector<ScriptStep> steps;           // in time order
-  std::int64_t end_ns = 0;                 // the run stops here unless the program ends first
+  std::string title;                   // the recording's title
+  std::string cast;                    // the recording's file name; empty: no recording
+  std::optional<double> idle_limit_s;  // players shorten longer pauses to this
+  std::vector<ScriptStep> steps;       // in time order
+  std::int64_t end_ns = 0;             // the run stops here unless the program ends first
 };
 
 // A line the parser could not take: where, and what it expected there.

@@ -83,8 +83,7 @@ Layout LayoutOf(std::string_view bytes) {
     throw std::runtime_error("the font's glyphs are " + std::to_string(layout.width) + "x" +
                              std::to_string(layout.height) + ", not 8x16");
   }
-  if (layout.glyph_count < 256 || layout.glyph_count > 65536 ||
-      layout.glyphs_at > bytes.size() ||
+  if (layout.glyph_count < 256 || layout.glyph_count > 65536 || layout.glyphs_at > bytes.size() ||
       (bytes.size() - layout.glyphs_at) / layout.glyph_bytes < layout.glyph_count) {
     throw std::runtime_error("the font has fewer than 256 glyphs or is cut short");
   }
@@ -149,8 +148,8 @@ PsfFont PsfFont::FromBytes(std::string_view bytes) {
   }
   for (int code = 0; code < 256; ++code) {
     const auto found = font.unicode_.find(pc::Cp437ToUnicode(static_cast<std::uint8_t>(code)));
-    font.by_code_[code] = font.glyphs_[found != font.unicode_.end() ? found->second
-                                                                     : static_cast<std::size_t>(code)];
+    font.by_code_[code] =
+        font.glyphs_[found != font.unicode_.end() ? found->second : static_cast<std::size_t>(code)];
   }
   return font;
 }

@@ -19,10 +19,10 @@ struct Shot {
 };
 
 struct Recording {
-  std::vector<CastEvent> events;  // the terminal's output, in time order
-  std::vector<Shot> shots;        // in the script's order
-  pc::Snapshot final_screen;      // the screen the run ended on
-  std::int64_t end_ns = 0;        // when the run ended
+  std::vector<CastEvent> events;          // the terminal's output, in time order
+  std::vector<Shot> shots;                // in the script's order
+  pc::Snapshot final_screen;              // the screen the run ended on
+  std::int64_t end_ns = 0;                // when the run ended
   int exit_code = pc::Machine::NotEnded;  // NotEnded when the script's end stopped it
 };
 

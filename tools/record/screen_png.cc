@@ -10,7 +10,9 @@ namespace record {
 namespace {
 
 // Does the VGA stretch this character into the ninth column?
-bool IsLineDrawing(std::uint8_t character) { return character >= 0xC0 && character <= 0xDF; }
+bool IsLineDrawing(std::uint8_t character) {
+  return character >= 0xC0 && character <= 0xDF;
+}
 
 bool CursorCovers(const pc::HardwareCursor& cursor, int row, int column, int scan_line) {
   if (!cursor.visible || cursor.row != row || cursor.column != column) return false;
@@ -36,9 +38,9 @@ ScreenPixels DrawScreen(const pc::Frame& frame, const PsfFont& font) {
         const std::uint8_t bits = glyph[scan_line];
         const bool solid = CursorCovers(frame.cursor, row, column, scan_line) ||
                            ((pen & pc::PenUnderline) != 0 && scan_line == UnderlineRow);
-        std::uint8_t* out = &pixels[static_cast<std::size_t>(row * GlyphRows + scan_line) *
-                                        ImageWidth +
-                                    column * CellWidth];
+        std::uint8_t* out =
+            &pixels[static_cast<std::size_t>(row * GlyphRows + scan_line) * ImageWidth +
+                    column * CellWidth];
         for (int x = 0; x < 8; ++x) {
           out[x] = solid || (bits & (0x80 >> x)) != 0 ? foreground : background;
         }
