@@ -6,9 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cmath>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "platform/clock.h"
@@ -36,6 +36,41 @@ void ExpectPlaysToTheLastScreen(const Recording& recording, const pc::Snapshot& 
                                            pc::ColourDepth::TrueColour);
   for (const CastEvent& event : recording.events) terminal.Feed(event.bytes);
   EXPECT_EQ(terminal.DifferenceFrom(last.cells, last.cursor), "") << name;
+}
+
+// What is wrong with an output line of a recording: it must be
+// [seconds with six decimals, "o", a JSON string without raw control
+// characters]; "" when it is right, and then at_s is its moment.
+std::string EventLineProblem(const std::string& line, double& at_s) {
+  std::size_t pos = 0;
+  const auto digits = [&] {
+    const std::size_t start = pos;
+    while (pos < line.size() && std::isdigit(static_cast<unsigned char>(line[pos]))) ++pos;
+    return pos - start;
+  };
+  if (line.empty() || line[pos++] != '[' || digits() == 0) return "no moment";
+  if (pos >= line.size() || line[pos++] != '.' || digits() != 6) return "not six decimals";
+  at_s = std::stod(line.substr(1, pos - 1));
+  const std::string kind = ", \"o\", \"";
+  if (line.compare(pos, kind.size(), kind) != 0) return "no output kind";
+  pos += kind.size();
+  while (pos < line.size() && line[pos] != '"') {
+    const auto c = static_cast<unsigned char>(line[pos++]);
+    if (c < 0x20) return "raw control character";
+    if (c != '\\') continue;
+    if (pos >= line.size()) return "cut short";
+    const char escaped = line[pos++];
+    if (escaped == 'u') {
+      if (pos + 4 > line.size()) return "cut short";
+      for (int i = 0; i < 4; ++i) {
+        if (!std::isxdigit(static_cast<unsigned char>(line[pos++]))) return "bad \\u escape";
+      }
+    } else if (std::string_view("\"\\/bfnrt").find(escaped) == std::string_view::npos) {
+      return "bad escape";
+    }
+  }
+  if (line.substr(pos) != "\"]") return "no closing \"]";
+  return "";
 }
 
 TEST(Asciicast, EachMenuWordIsAFrameEighteenTicksAfterTheLast) {
@@ -95,13 +130,10 @@ TEST(Asciicast, HeaderThenTimedOutputLines) {
             "\"title\": \"a \\\"menu\\\" \xE2\x99\xA5\", \"env\": {\"TERM\": \"xterm-256color\"}}");
   // Every later line is [seconds, "o", "text"], with no raw control
   // character in the text, and the moments never go back.
-  const std::regex event(
-      R"re(^\[([0-9]+\.[0-9]{6}), "o", "((?:[^"\\\x00-\x1f]|\\["\\nrt]|\\u00[0-9a-f]{2})*)"\]$)re");
   double last_s = 0;
   for (std::size_t i = 1; i < lines.size(); ++i) {
-    std::smatch match;
-    ASSERT_TRUE(std::regex_match(lines[i], match, event)) << "line " << i + 1 << ": " << lines[i];
-    const double at_s = std::stod(match[1]);
+    double at_s = 0;
+    ASSERT_EQ(EventLineProblem(lines[i], at_s), "") << "line " << i + 1 << ": " << lines[i];
     EXPECT_GE(at_s, last_s) << "line " << i + 1;
     last_s = at_s;
   }
@@ -111,6 +143,13 @@ TEST(Asciicast, HeaderThenTimedOutputLines) {
 TEST(Asciicast, JsonTextsAndMoments) {
   EXPECT_EQ(JsonString("a\"b\\c\x1b[0m\r\n\t\x7f\xE2\x96\x92"),
             "\"a\\\"b\\\\c\\u001b[0m\\r\\n\\t\\u007f\xE2\x96\x92\"");
+  double at_s = 0;
+  EXPECT_EQ(EventLineProblem("[1.500000, \"o\", \"a\\u001b[H\\\"\"]", at_s), "");
+  EXPECT_EQ(at_s, 1.5);
+  EXPECT_NE(EventLineProblem("[1.5, \"o\", \"a\"]", at_s), "");
+  EXPECT_NE(EventLineProblem("[1.500000, \"o\", \"a\x1b[H\"]", at_s), "");
+  EXPECT_NE(EventLineProblem("[1.500000, \"o\", \"a\\x\"]", at_s), "");
+  EXPECT_NE(EventLineProblem("[1.500000, \"o\", \"a\"", at_s), "");
   EXPECT_EQ(CastSeconds(0), "0.000000");
   EXPECT_EQ(CastSeconds(988'616'000), "0.988616");
   EXPECT_EQ(CastSeconds(988'616'499), "0.988616");
