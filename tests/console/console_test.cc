@@ -262,6 +262,8 @@ TEST(ConsoleSleep, KeysEndItAndStayPending) {
        pc::Seconds(500), "a"},
       {"131072 waits for a key only", 131072,
        [](ScriptedBackend& b) { b.KeyAt(pc::Seconds(200000), pc::Key::A); }, pc::Seconds(200000), "a"},
+      {"Ctrl-Break ends it and leaves nothing", 1,
+       [](ScriptedBackend& b) { b.BreakAt(pc::Ms(400)); }, pc::Ms(400), ""},
       {"negative waits for a key only", -5,
        [](ScriptedBackend& b) { b.KeyAt(pc::Seconds(30), pc::Key::B); }, pc::Seconds(30), "b"},
   };
