@@ -18,6 +18,7 @@ std::size_t SkipBlanks(std::string_view line, std::size_t at) {
 // The question from the print position on, with no move to a fresh row
 // first: one that does not fit the rest of the row wraps at column 80.
 void PrintPrompt(std::string_view prompt) {
+  StartScreenText();
   for (const char c : prompt) WriteScreenChar(static_cast<std::uint8_t>(c));
   WriteScreenChar('?');
   WriteScreenChar(' ');

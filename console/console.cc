@@ -9,10 +9,6 @@ namespace {
 
 ConsoleState state;
 
-// The emulated adapter is not a CGA: its video memory shows no snow, so
-// stores need no retrace wait. A CGA would wait for each cell.
-constexpr bool AdapterShowsSnow = false;
-
 // More empty polls in a row than the menu's longest run of polls between
 // two other statements: the program is idling in a tight poll loop, and the
 // host may sleep until the next event or clock tick.
@@ -52,15 +48,15 @@ bool IsPassedExtendedKey(std::uint8_t scan) {
 
 // Waits, on a CGA, for the start of a horizontal retrace; once a vertical
 // retrace was seen the rest of the text goes without waiting.
-void WaitForRetrace(bool& vertical_seen) {
-  if (!AdapterShowsSnow || vertical_seen) return;
+void WaitForRetrace() {
+  if (!state.cga_snow || state.vertical_retrace_seen) return;
   pc::Display& display = Pc().display();
   while ((display.ReadStatus() & pc::StatusRetrace) != 0) {
   }
   std::uint8_t status = 0;
   while (((status = display.ReadStatus()) & (pc::StatusRetrace | pc::StatusVerticalRetrace)) == 0) {
   }
-  vertical_seen = (status & pc::StatusVerticalRetrace) != 0;
+  state.vertical_retrace_seen = (status & pc::StatusVerticalRetrace) != 0;
 }
 
 void BlankRow(int row) {
@@ -95,6 +91,7 @@ void Print(std::string_view text) {
   FirstScreenStatement();
   const std::size_t room = state.ScreenWidth - (state.PrintColumn - 1);
   if ((text.size() > room || text.size() >= 256) && state.PrintColumn != 1) LineEnd();
+  StartScreenText();
   for (const char c : text) WriteScreenChar(static_cast<std::uint8_t>(c));
 }
 
@@ -120,6 +117,8 @@ void StartConsole() {
 
 void NoteStatement() { state.empty_polls = 0; }
 
+void StartScreenText() { state.vertical_retrace_seen = false; }
+
 void PlaceHardwareCursor() {
   pc::HardwareCursor& cursor = Pc().display().Cursor();
   cursor.row = state.PrintRow - 1;
@@ -128,8 +127,7 @@ void PlaceHardwareCursor() {
 
 void WriteScreenChar(std::uint8_t character) {
   if (state.PrintColumn > state.ScreenWidth) LineEnd();
-  bool vertical_seen = false;
-  WaitForRetrace(vertical_seen);
+  WaitForRetrace();
   Pc().display().Current().StoreCell(pc::CellOffset(state.PrintRow - 1, state.PrintColumn - 1),
                                      character, state.TextAttr);
   ++state.PrintColumn;

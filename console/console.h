@@ -23,6 +23,11 @@ struct ConsoleState {
   std::uint8_t TextAttr = 0x07;
   std::uint8_t BlankAttr = 0x07;
   bool CursorShown = false;
+  // A colour adapter that shows snow (a CGA): every cell store waits for a
+  // retrace, until a vertical one is seen while writing a text. The
+  // emulated adapter has no snow.
+  bool cga_snow = false;
+  bool vertical_retrace_seen = false;
   int current_channel = 0;  // 0: the screen; else the file channel of this print statement
 
   // The operating system left the cursor on row 25: the window scrolls once
@@ -71,6 +76,8 @@ void SleepSeconds(std::int32_t seconds);
 std::string CharacterOf(int code);
 
 // --- the screen rules, shared with the line input ---
+// A new text goes to the screen: on a CGA its stores wait for retraces again.
+void StartScreenText();
 // Writes one character at the print position, resolving a pending wrap first.
 void WriteScreenChar(std::uint8_t character);
 // Column 1 of the next row, scrolling rows 1-24 from the window's bottom.

@@ -49,6 +49,7 @@ ScreenPlace DrawingPlaceOf(const LineEditor& editor, int index) {
 // the cells a shortened line no longer covers, and puts the cursor back.
 void Redraw(LineEditor& editor, int first, int old_length) {
   MovePrintPosition(DrawingPlaceOf(editor, first));
+  StartScreenText();
   for (int i = first; i < editor.length; ++i) Echo(editor, editor.line[i]);
   for (int i = std::max(first, static_cast<int>(editor.length)); i < old_length; ++i)
     Echo(editor, ' ');
@@ -132,6 +133,7 @@ int WordRightOf(const LineEditor& editor) {
 ScreenPlace DrawToEnd(LineEditor& editor) {
   const ScreenPlace cursor = PlaceOf(editor, editor.cursor_index);
   MovePrintPosition(cursor);
+  StartScreenText();
   for (int i = editor.cursor_index; i < editor.length; ++i) Echo(editor, editor.line[i]);
   return cursor;
 }

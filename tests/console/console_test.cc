@@ -133,6 +133,38 @@ TEST(ConsoleScreen, AWrapStaysPendingOnColumn81) {
   });
 }
 
+// The emulated status register moves on at every read and shows a vertical
+// retrace on every 16th. On a CGA each cell store waits for a retrace to
+// begin, until a vertical one is seen; the rest of the text goes at once.
+TEST(ConsoleScreen, OnACgaATextWaitsForRetracesOnlyUntilAVerticalOne) {
+  struct Case {
+    const char* name;
+    bool cga;
+    int reads_to_next_vertical;  // after the text, from one read past a vertical
+  };
+  const Case cases[] = {
+      {"no waits on this adapter", false, 15},
+      {"seven cells wait, the vertical retrace ends the waits", true, 16},
+  };
+  for (const Case& c : cases) {
+    ConsoleRun run;
+    int reads = 0;
+    run.Go([&] {
+      ClearScreen();
+      State().cga_snow = c.cga;
+      pc::Display& display = pc::Current().display();
+      while ((display.ReadStatus() & pc::StatusVerticalRetrace) == 0) {
+      }
+      display.ReadStatus();
+      PrintText(std::string(41, 'c'));
+      do ++reads;
+      while ((display.ReadStatus() & pc::StatusVerticalRetrace) == 0);
+    });
+    EXPECT_EQ(reads, c.reads_to_next_vertical) << c.name;
+    EXPECT_EQ(run.Screen().TrimmedRow(0), std::string(41, 'c')) << c.name;
+  }
+}
+
 TEST(ConsoleScreen, TheCursorIsHiddenButFollowsThePrintPosition) {
   ConsoleRun run;
   run.Go([] {
