@@ -111,6 +111,43 @@ TEST(Tormex, EscEndsOnlyRightAfterABeep) {
   }
 }
 
+TEST(Tormex, EnterAfterAnyBeepingKeysOpensTheForm) {
+  struct Case {
+    const char* name;
+    Key logo_key;
+    std::vector<Key> keys;  // on the options screen
+    int beeps;
+  };
+  const Case cases[] = {
+      {"another key, then Enter", Key::X, {Key::A, Key::Enter}, 1},
+      {"Esc first only beeps, and Enter after it opens the form",
+       Key::X,
+       {Key::Esc, Key::Enter},
+       1},
+      {"a cursor key beeps twice before Enter", Key::X, {Key::Up, Key::Enter}, 2},
+      {"two other keys, then Enter", Key::X, {Key::A, Key::B, Key::Enter}, 2},
+      {"Enter on the logo is only the logo's key", Key::Enter, {Key::A, Key::Enter}, 1},
+  };
+  for (const Case& c : cases) {
+    TormexRun run;
+    run.backend.KeyAt(pc::Seconds(1), c.logo_key);
+    for (std::size_t i = 0; i < c.keys.size(); ++i) {
+      run.backend.KeyAt(pc::Seconds(2.0 + static_cast<double>(i)), c.keys[i]);
+    }
+    const double enter_seconds = 1.0 + static_cast<double>(c.keys.size());
+    run.backend.SnapshotAt(pc::Seconds(enter_seconds - 0.5));
+    run.Go(enter_seconds + 0.5);
+    EXPECT_EQ(run.exit_code, pc::Machine::NotEnded) << c.name;
+    EXPECT_EQ(run.Beeps(), c.beeps) << c.name;
+    EXPECT_EQ(run.backend.Snapshots().at(0).Row(3).substr(47, 13), "OPTIONS LIST!")
+        << c.name << ": the options wait until the last key";
+    const pc::Snapshot& form = run.End();
+    EXPECT_EQ(form.TrimmedRow(3).substr(0, 25), "     Handle: [..........]") << c.name;
+    EXPECT_EQ(form.cursor.row, 3) << c.name;
+    EXPECT_EQ(form.cursor.column, 14) << c.name;
+  }
+}
+
 TEST(Tormex, ACursorKeyOnTheLogoBeepsAtOnceOnTheOptions) {
   TormexRun run;
   run.backend.KeyAt(pc::Seconds(1), Key::Up);
