@@ -260,6 +260,41 @@ TEST(Tormex, AFullDiskStopsWithRuntimeError101AtTheSameStepEveryRun) {
   EXPECT_EQ(messages[1], messages[0]);
 }
 
+// The buffer goes out at 128 and 256 bytes and at the close; the disk that
+// fills up during one of those stops the program at the step it belongs to.
+TEST(Tormex, AFullDiskStopsAtTheCheckOfTheStepThatWroteTheBufferOut) {
+  struct Case {
+    const char* name;
+    const std::string (&answers)[8];
+    const std::string (&stored)[8];
+    rlim_t disk_bytes;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"full answers, 128 bytes out in the first person known", Full, FullStored, 100,
+       "Runtime error 101 at 0009:0060.\r\n"},
+      {"full answers, 256 bytes out in the inches", Full, FullStored, 200,
+       "Runtime error 101 at 0009:0090.\r\n"},
+      {"empty answers, the rest out at the close", Empty, Empty, 200,
+       "Runtime error 101 at 0009:00B0.\r\n"},
+  };
+  for (const Case& c : cases) {
+    TormexRun run;
+    ToTheForm(run);
+    FillIn(run, c.answers);
+    {
+      const FileSizeLimit limit(c.disk_bytes);
+      run.Go();
+    }
+    EXPECT_EQ(run.exit_code, 101) << c.name;
+    EXPECT_EQ(run.backend.ConsoleLog(), c.message) << c.name;
+    EXPECT_EQ(run.File("tormex.app"), FileOf(c.stored).substr(0, c.disk_bytes))
+        << c.name << ": what reached the disk stays";
+    EXPECT_NE(run.End().TrimmedRow(3).find("Handle:"), std::string::npos)
+        << c.name << ": no closing screen";
+  }
+}
+
 TEST(Tormex, CtrlBreakInAFieldShowsCaretCAndExits255) {
   TormexRun run;
   ToTheForm(run);
