@@ -242,6 +242,24 @@ TEST(Console, StartUpSwitchesOnlyNonTextModesToMode3) {
   }
 }
 
+TEST(Console, StartUpTakesTheAttributeUnderTheCursorFromTheShownBuffer) {
+  for (const std::uint8_t mode : {pc::ModeColour80, pc::ModeMonochrome}) {
+    TormexRun run;
+    pc::Display& display = run.machine.display();
+    display.SetMode(mode);
+    display.Cursor().row = 10;
+    display.Cursor().column = 32;
+    // The other buffer and the first cell hold other attributes.
+    display.Colour().StoreCell(pc::CellOffset(10, 32), 'c',
+                               mode == pc::ModeMonochrome ? 0x4C : 0x9E);
+    display.Mono().StoreCell(pc::CellOffset(10, 32), 'm', mode == pc::ModeMonochrome ? 0x9E : 0x4C);
+    display.Current().StoreCell(0, ' ', 0x07);
+    std::uint8_t attribute = 0;
+    run.Piece([&] { attribute = Console().CurrentAttr; });
+    EXPECT_EQ(attribute, 0x1E) << "mode " << int{mode};
+  }
+}
+
 TEST(Console, InMode7StoredScreensGoToTheColourBufferAndTextToTheShownOne) {
   TormexRun run;
   run.machine.display().SetMode(pc::ModeMonochrome);
