@@ -1,7 +1,8 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <fstream>
-#include <gtest/gtest.h>
 #include <sstream>
 
 #include "requester/mail_address.h"
@@ -65,12 +66,14 @@ TEST(AsciiRequest, EveryKindOfAnswerReachesTheFileUnderItsLabel) {
             "email : a, b\r\n"
             "should say         : three\r\n"
             "type of ascii      : \r\n"
-            "zolty's elite cuz  : " + long_answer + "\r\n"
-            "do me an ascii cuz : yes\r\n"
-            "who zolty is       : huge\r\n"
-            "penis size         : bigger\r\n"
-            "zolty's penis size : #ascii\r\n"
-            "irc channels       : x\r\n");
+            "zolty's elite cuz  : " +
+                long_answer +
+                "\r\n"
+                "do me an ascii cuz : yes\r\n"
+                "who zolty is       : huge\r\n"
+                "penis size         : bigger\r\n"
+                "zolty's penis size : #ascii\r\n"
+                "irc channels       : x\r\n");
 
   const pc::Snapshot& redo = run.At(0);
   EXPECT_EQ(redo.Row(13).substr(0, 35), "What should the ascii say? one, two");
@@ -150,7 +153,8 @@ TEST(AsciiRequest, AReadOnlyRequestFileStopsWithTheFaultReport) {
     if (run.End().Row(13).substr(0, 44) != "ok now I will compile this shit, hOld on... ") {
       return "the compile line is not the last line of the request";
     }
-    if (run.End().TrimmedRow(15).find("Path/File access error in module ZOLTY    at address ") != 0) {
+    if (run.End().TrimmedRow(15).find("Path/File access error in module ZOLTY    at address ") !=
+        0) {
       return "report not on row 16: " + run.End().TrimmedRow(15);
     }
     if (Slurp(run.backend.PathOf("zolty.req")) != "old request") return "the file changed";
@@ -158,6 +162,28 @@ TEST(AsciiRequest, AReadOnlyRequestFileStopsWithTheFaultReport) {
     return "";
   });
   EXPECT_EQ(failure, "");
+}
+
+TEST(AsciiRequest, AFullDiskWhenTheAnswersGoOutStopsBeforeTheClosingLines) {
+  ZoltyRun run;
+  run.Type(RequestStart, "\r");
+  TypeAnswers(run, EmptyAnswers);
+  run.Type(100, "k");  // the key that the report waits for
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit tight = saved;
+  tight.rlim_cur = 50;  // files stop growing at 50 bytes, as on a full disk
+  setrlimit(RLIMIT_FSIZE, &tight);
+  run.Go(2000);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.End().Row(13).substr(0, 44), "ok now I will compile this shit, hOld on... ");
+  EXPECT_EQ(run.End().TrimmedRow(15), "Disk full in module ZOLTY    at address 1F3A:0305");
+  EXPECT_EQ(run.End().TrimmedRow(17), "Hit any key to return to system");
+  EXPECT_EQ(run.End().TrimmedRow(14), "") << "no closing line";
+  EXPECT_EQ(Slurp(run.backend.PathOf("zolty.req")), LabelsOnly.substr(0, 50))
+      << "what was written stays";
+  EXPECT_EQ(run.backend.NowNs(), pc::Seconds(100)) << "stopped at once, then waited for the key";
 }
 
 }  // namespace
