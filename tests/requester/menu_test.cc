@@ -130,15 +130,26 @@ TEST(MainMenu, LeavingFromTheFirstPollOfOptionThree) {
 }
 
 TEST(MainMenu, LeavingRightAfterExitPutsTheFarewellOnRow21) {
-  ZoltyRun run;
-  run.Type(0, "*x*");
-  run.Type(4.5, Enter);  // ends the pause before "EXIT?"; the poll behind it takes it
-  run.Go(20);
-  EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.End().TrimmedRow(19), "EXIT?");
-  EXPECT_EQ(run.End().TrimmedRow(20), "jEW sELECTED tEW lEAVE");
-  EXPECT_EQ(run.End().TrimmedRow(21), CreditLine);
-  EXPECT_EQ(run.backend.Bells(), 3);
+  struct Case {
+    const char* name;
+    std::string keys;  // typed during the pause before "EXIT?", which the first ends
+  };
+  const Case cases[] = {
+      {"Enter at the poll right after EXIT?", Enter},
+      // The two polls behind "EXIT?" take "x" and "y"; X2 of the next block takes Enter.
+      {"Enter at X2 of the second block", "xy" + Enter},
+  };
+  for (const Case& c : cases) {
+    ZoltyRun run;
+    run.Type(0, "*x*");
+    run.Type(4.5, c.keys);
+    run.Go(20);
+    EXPECT_EQ(run.exit_code, 0) << c.name;
+    EXPECT_EQ(run.End().TrimmedRow(19), "EXIT?") << c.name;
+    EXPECT_EQ(run.End().TrimmedRow(20), "jEW sELECTED tEW lEAVE") << c.name;
+    EXPECT_EQ(run.End().TrimmedRow(21), CreditLine) << c.name;
+    EXPECT_EQ(run.backend.Bells(), 3) << c.name;
+  }
 }
 
 TEST(MainMenu, TheLogoStandsBehindTheOptions) {
