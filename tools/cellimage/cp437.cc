@@ -4,9 +4,13 @@
 
 namespace cellimage {
 
-char32_t UnicodeOf(std::uint8_t character) { return pc::Cp437ToUnicode(character); }
+char32_t UnicodeOf(std::uint8_t character) {
+  return pc::Cp437ToUnicode(character);
+}
 
-std::optional<std::uint8_t> Cp437Of(char32_t character) { return pc::UnicodeToCp437(character); }
+std::optional<std::uint8_t> Cp437Of(char32_t character) {
+  return pc::UnicodeToCp437(character);
+}
 
 std::optional<std::u32string> DecodeUtf8(std::string_view text) {
   std::u32string out;
