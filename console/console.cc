@@ -14,7 +14,9 @@ ConsoleState state;
 // host may sleep until the next event or clock tick.
 constexpr int TightLoopPolls = 4;
 
-pc::Machine& Pc() { return pc::Current(); }
+pc::Machine& Pc() {
+  return pc::Current();
+}
 
 // The extended keys (code 0 and a scan code) that a poll hands on, as
 // ranges of scan codes; every other one is dropped.
@@ -22,21 +24,21 @@ struct ScanRange {
   std::uint8_t first, last;
 };
 constexpr ScanRange PassedExtendedKeys[] = {
-    {3, 3},       // Ctrl-2
-    {15, 15},     // Shift-Tab
-    {16, 25},     // Alt with Q-P
-    {30, 38},     // Alt with A-L
-    {44, 50},     // Alt with Z-M
-    {59, 68},     // F1-F10
-    {71, 73},     // Home, Up, PgUp
-    {75, 75},     // Left
-    {77, 77},     // Right
-    {79, 83},     // End, Down, PgDn, Ins, Del
-    {84, 113},    // Shift, Ctrl and Alt with F1-F10
-    {114, 119},   // Ctrl with PrtSc, Left, Right, End, PgDn, Home
-    {120, 131},   // Alt with 1-9, 0, -, =
-    {132, 132},   // Ctrl-PgUp
-    {133, 140},   // F11, F12, and with Shift, Ctrl and Alt
+    {3, 3},      // Ctrl-2
+    {15, 15},    // Shift-Tab
+    {16, 25},    // Alt with Q-P
+    {30, 38},    // Alt with A-L
+    {44, 50},    // Alt with Z-M
+    {59, 68},    // F1-F10
+    {71, 73},    // Home, Up, PgUp
+    {75, 75},    // Left
+    {77, 77},    // Right
+    {79, 83},    // End, Down, PgDn, Ins, Del
+    {84, 113},   // Shift, Ctrl and Alt with F1-F10
+    {114, 119},  // Ctrl with PrtSc, Left, Right, End, PgDn, Home
+    {120, 131},  // Alt with 1-9, 0, -, =
+    {132, 132},  // Ctrl-PgUp
+    {133, 140},  // F11, F12, and with Shift, Ctrl and Alt
 };
 
 bool IsPassedExtendedKey(std::uint8_t scan) {
@@ -97,7 +99,9 @@ void Print(std::string_view text) {
 
 }  // namespace
 
-ConsoleState& State() { return state; }
+ConsoleState& State() {
+  return state;
+}
 
 void StartConsole() {
   state = ConsoleState{};
@@ -115,9 +119,13 @@ void StartConsole() {
   Pc().SetShutdownHandler([] { CloseAllChannelsQuietly(); });
 }
 
-void NoteStatement() { state.empty_polls = 0; }
+void NoteStatement() {
+  state.empty_polls = 0;
+}
 
-void StartScreenText() { state.vertical_retrace_seen = false; }
+void StartScreenText() {
+  state.vertical_retrace_seen = false;
+}
 
 void PlaceHardwareCursor() {
   pc::HardwareCursor& cursor = Pc().display().Cursor();
@@ -176,7 +184,9 @@ void PrintLine(std::string_view text) {
   LineEnd();
 }
 
-void PrintText(std::string_view text) { Print(text); }
+void PrintText(std::string_view text) {
+  Print(text);
+}
 
 void RingBell() {
   NoteStatement();

@@ -15,7 +15,8 @@ void StoreRow25(const std::string& text) {
   ConsoleState& state = State();
   pc::VideoBuffer& buffer = pc::Current().display().Current();
   for (int column = 0; column < state.ScreenWidth; ++column) {
-    const char c = column < static_cast<int>(text.size()) ? text[static_cast<std::size_t>(column)] : ' ';
+    const char c =
+        column < static_cast<int>(text.size()) ? text[static_cast<std::size_t>(column)] : ' ';
     buffer.StoreCell(pc::CellOffset(state.ScreenRows - 1, column), static_cast<std::uint8_t>(c),
                      state.BlankAttr);
   }

@@ -2,4 +2,6 @@
 #include "platform/terminal/run.h"
 #include "requester/requester.h"
 
-int main() { return pc::RunInTerminal([] { requester::RunZolty(); }); }
+int main() {
+  return pc::RunInTerminal([] { requester::RunZolty(); });
+}

@@ -19,7 +19,9 @@ constexpr std::string_view NextOptionLine = "Press * to go onto next option";
 constexpr std::string_view HitEnterLine = "Hit Enter For...";
 
 // One poll: takes the pending key and says whether it was this one.
-bool Poll(std::string_view key) { return console::PollKey() == key; }
+bool Poll(std::string_view key) {
+  return console::PollKey() == key;
+}
 
 // Every screen of the menu: cleared, with the logo on rows 1-14.
 void NewMenuScreen() {

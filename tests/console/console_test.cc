@@ -189,9 +189,9 @@ TEST(ConsoleMoveCursor, RangesAndTheIllegalFunctionCallReport) {
     std::int16_t row, column;
     bool accepted;
   };
-  const Case cases[] = {{25, 1, true},  {24, 80, true}, {1, 1, true},   {0, 1, false},
-                        {26, 1, false}, {1, 0, false},  {1, 81, false}, {-1, 1, false},
-                        {300, 1, false}};
+  const Case cases[] = {{25, 1, true},  {24, 80, true}, {1, 1, true},
+                        {0, 1, false},  {26, 1, false}, {1, 0, false},
+                        {1, 81, false}, {-1, 1, false}, {300, 1, false}};
   for (const Case& c : cases) {
     ConsoleRun run;
     run.backend.KeyAt(pc::Seconds(1), pc::Key::Space);
@@ -290,10 +290,11 @@ TEST(ConsoleSleep, KeysEndItAndStayPending) {
        [](ScriptedBackend& b) { b.KeyAt(pc::Ms(300), pc::Key::Enter); }, pc::Ms(300), "\r"},
       {"a lone shift ends it and leaves nothing", 1,
        [](ScriptedBackend& b) { b.ModifierAt(pc::Ms(200)); }, pc::Ms(200), ""},
-      {"0 waits for a key only", 0, [](ScriptedBackend& b) { b.KeyAt(pc::Seconds(500), pc::Key::A); },
-       pc::Seconds(500), "a"},
+      {"0 waits for a key only", 0,
+       [](ScriptedBackend& b) { b.KeyAt(pc::Seconds(500), pc::Key::A); }, pc::Seconds(500), "a"},
       {"131072 waits for a key only", 131072,
-       [](ScriptedBackend& b) { b.KeyAt(pc::Seconds(200000), pc::Key::A); }, pc::Seconds(200000), "a"},
+       [](ScriptedBackend& b) { b.KeyAt(pc::Seconds(200000), pc::Key::A); }, pc::Seconds(200000),
+       "a"},
       {"Ctrl-Break ends it and leaves nothing", 1,
        [](ScriptedBackend& b) { b.BreakAt(pc::Ms(400)); }, pc::Ms(400), ""},
       {"negative waits for a key only", -5,
@@ -348,7 +349,8 @@ TEST(ConsoleCharacterOf, CodesAbove255Stop) {
     CharacterOf(256);
   });
   EXPECT_EQ(thirteen, "\r");
-  EXPECT_NE(run.backend.ConsoleLog().find("Illegal function call in module ZOLTY    at address 1F3A:0162"),
+  EXPECT_NE(run.backend.ConsoleLog().find(
+                "Illegal function call in module ZOLTY    at address 1F3A:0162"),
             std::string::npos);
 }
 

@@ -13,7 +13,9 @@ const std::string Star = "*";
 const std::string Enter = "\r";
 
 // Row 14 carries the picture's last row from column 31 on, under the line.
-std::string Row14Line(const pc::Snapshot& screen) { return screen.Row(13).substr(0, 30); }
+std::string Row14Line(const pc::Snapshot& screen) {
+  return screen.Row(13).substr(0, 30);
+}
 
 TEST(MainMenu, OptionOneShowsAWordASecondThenWaitsForEver) {
   ZoltyRun run;
@@ -67,9 +69,11 @@ TEST(MainMenu, PollEdgeCases) {
       {"* during the pause before HOT moves on to option 2", {{0.5, Star}}, 6, "UNADULTERATED"},
       {"* during the pause before STEAMY is lost", {{1.5, Star}}, 6, "HOT"},
       {"another key ends the pause and is lost", {{0.5, "x"}}, 0.6, "HOT"},
-      {"a single * during a pause of option 2 is lost", {{0, Star}, {0.5, Star}}, 8, "UNADULTERATED"},
-      {"two keys in a pause of option 2: the second * moves on", {{0, Star}, {0.5, "x*"}}, 0.6,
-       ""},
+      {"a single * during a pause of option 2 is lost",
+       {{0, Star}, {0.5, Star}},
+       8,
+       "UNADULTERATED"},
+      {"two keys in a pause of option 2: the second * moves on", {{0, Star}, {0.5, "x*"}}, 0.6, ""},
       {"a single * during a pause of option 3 is lost", {{0, "*x*"}, {0.5, Star}}, 8, "TEMPTING"},
   };
   for (const Case& c : cases) {
@@ -100,7 +104,8 @@ TEST(MainMenu, OptionThreeRepaintsItsBlockEveryFiveSeconds) {
   for (std::size_t i = 0; i < std::size(cursor_rows); ++i) {
     EXPECT_EQ(run.At(i).cursor.row + 1, cursor_rows[i]) << "snapshot " << i;
   }
-  const Lines block = {"Hit Enter For...", "TEMPTING", "FIENDISH", "DEVIOUS", "UNDULATING", "EXIT?"};
+  const Lines block = {"Hit Enter For...", "TEMPTING",   "FIENDISH",
+                       "DEVIOUS",          "UNDULATING", "EXIT?"};
   Lines below = LinesFrom14(run.At(5));
   below.erase(below.begin());
   EXPECT_EQ(below, block);

@@ -34,7 +34,8 @@ TEST(Trivia, TheFirstAnswerIsComparedExactly) {
     run.Go(400);
     const pc::Snapshot& dialogue = run.At(0);
     const std::string shown_answer = c.answer == "   no  " ? "   no" : c.answer;
-    EXPECT_EQ(dialogue.Row(13).substr(0, 15 + shown_answer.size()), "Are you elite? " + shown_answer)
+    EXPECT_EQ(dialogue.Row(13).substr(0, 15 + shown_answer.size()),
+              "Are you elite? " + shown_answer)
         << c.answer;
     EXPECT_EQ(dialogue.TrimmedRow(14), c.reply) << c.answer;
     EXPECT_EQ(dialogue.TrimmedRow(15), "Are you lame? sure");

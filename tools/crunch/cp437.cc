@@ -4,7 +4,9 @@
 
 namespace crunch {
 
-char32_t UnicodeOf(std::uint8_t character) { return pc::Cp437ToUnicode(character); }
+char32_t UnicodeOf(std::uint8_t character) {
+  return pc::Cp437ToUnicode(character);
+}
 
 std::optional<std::string> Cp437FromUtf8(std::string_view line, int& error_column) {
   std::string characters;
