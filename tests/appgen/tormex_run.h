@@ -2,20 +2,21 @@
 // of the program run after the console's start-up.
 #pragma once
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 
 #include "appgen/console.h"
 #include "appgen/run_time.h"
 #include "appgen/tormex.h"
 #include "platform/scripted/scripted_backend.h"
+#include "tests/support/files.h"
 
 namespace appgen {
+
+using testing_support::FileSizeLimit;
 
 struct TormexRun {
   pc::ScriptedBackend backend;
@@ -49,10 +50,7 @@ struct TormexRun {
     return stat(Path(name).c_str(), &info) == 0;
   }
   std::string File(std::string_view name) const {
-    std::ifstream in(Path(name), std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    return testing_support::ReadWholeFile(Path(name));
   }
   void MakeFile(std::string_view name, const std::string& bytes) const {
     std::ofstream(Path(name), std::ios::binary) << bytes;
@@ -67,24 +65,6 @@ struct TormexRun {
     return beeps;
   }
   const pc::Snapshot& End() const { return backend.FinalScreen(); }
-};
-
-// Files may grow to a few bytes only while it lives; writes past that come
-// back short, as on a full disk.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    rlimit tight = saved_;
-    tight.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &tight);
-  }
-  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit saved_{};
 };
 
 }  // namespace appgen

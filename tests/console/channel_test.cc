@@ -11,16 +11,10 @@
 #include "console/console.h"
 #include "platform/scripted/scripted_backend.h"
 #include "tests/support/unprivileged.h"
+#include "tests/support/files.h"
 
 namespace console {
 namespace {
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 bool Exists(const std::string& path) {
   struct stat info {};
@@ -44,7 +38,7 @@ struct ChannelRun {
       EndProgram();
     });
   }
-  std::string File(std::string_view name) const { return Slurp(backend.PathOf(name)); }
+  std::string File(std::string_view name) const { return testing_support::ReadWholeFile(backend.PathOf(name)); }
   std::string Path(std::string_view name) const { return backend.PathOf(name); }
   // The fault report line for a message at a statement's address.
   bool Reported(std::string_view message, std::string_view address) const {
@@ -203,24 +197,6 @@ TEST(Channel, AReadOnlyExistingFileIsRefused) {
   EXPECT_EQ(problem, "");
 }
 
-// Files may grow to a few bytes only while it lives; writes past that come
-// back short, as on a full disk.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    rlimit tight = saved_;
-    tight.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &tight);
-  }
-  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit saved_{};
-};
-
 TEST(Channel, AFullDiskAtTheWriteOutStopsWithDiskFull) {
   ChannelRun run;
   std::size_t open_during_key_wait = 99;
@@ -228,7 +204,7 @@ TEST(Channel, AFullDiskAtTheWriteOutStopsWithDiskFull) {
     open_during_key_wait = run.machine.dos().OpenFiles();
   });
   {
-    FileSizeLimit limit(100);
+    testing_support::FileSizeLimit limit(100);
     run.Go([] {
       OpenOutputFile("zolty.req", 1);
       PrintToFile(1, std::string(600, 'd'), true);
@@ -244,7 +220,7 @@ TEST(Channel, AFullDiskAtTheWriteOutStopsWithDiskFull) {
 TEST(Channel, AFullDiskAtTheEndStillClosesTheOtherChannels) {
   ChannelRun run;
   {
-    FileSizeLimit limit(100);
+    testing_support::FileSizeLimit limit(100);
     run.Go([] {
       OpenOutputFile("big.txt", 1);
       OpenOutputFile("small.txt", 2);

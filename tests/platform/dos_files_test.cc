@@ -11,16 +11,10 @@
 #include "platform/host.h"
 #include "platform/scripted/scripted_backend.h"
 #include "tests/support/unprivileged.h"
+#include "tests/support/files.h"
 
 namespace pc {
 namespace {
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 struct Fixture {
   ScriptedBackend backend;
@@ -40,17 +34,17 @@ TEST(DosFiles, CreateWriteSeekTruncateClose) {
   std::size_t written = 0;
   ASSERT_EQ(f.dos.Write(handle, Bytes("new"), written), 0);
   EXPECT_EQ(written, 3u);
-  EXPECT_EQ(Slurp(f.backend.PathOf("old.txt")), "newuch longer old content");
+  EXPECT_EQ(testing_support::ReadWholeFile(f.backend.PathOf("old.txt")), "newuch longer old content");
   ASSERT_EQ(f.dos.Truncate(handle), 0);
   std::int64_t position = -1;
   ASSERT_EQ(f.dos.Seek(handle, 0, 2, position), 0);
   EXPECT_EQ(position, 3);
   ASSERT_EQ(f.dos.Close(handle), 0);
-  EXPECT_EQ(Slurp(f.backend.PathOf("old.txt")), "new");
+  EXPECT_EQ(testing_support::ReadWholeFile(f.backend.PathOf("old.txt")), "new");
   EXPECT_EQ(f.dos.Close(handle), dos_error::InvalidHandle);
 
   ASSERT_EQ(f.dos.Create("old.txt", handle), 0);
-  EXPECT_EQ(Slurp(f.backend.PathOf("old.txt")), "") << "create empties an existing file";
+  EXPECT_EQ(testing_support::ReadWholeFile(f.backend.PathOf("old.txt")), "") << "create empties an existing file";
 }
 
 TEST(DosFiles, RefusalsGiveDosErrorNumbers) {
@@ -86,7 +80,7 @@ TEST(DosFiles, ReadOnlyFileIsAccessDenied) {
     FileHandle handle = 0;
     if (f.dos.Create("ro.txt", handle) != dos_error::AccessDenied) return "create was not refused";
     if (f.dos.OpenForWriting("ro.txt", handle) != dos_error::AccessDenied) return "open was not refused";
-    if (Slurp(f.backend.PathOf("ro.txt")) != "keep") return "the file changed";
+    if (testing_support::ReadWholeFile(f.backend.PathOf("ro.txt")) != "keep") return "the file changed";
     return "";
   });
   EXPECT_EQ(failure, "");

@@ -9,16 +9,10 @@
 #include "requester/texts.h"
 #include "tests/requester/zolty_run.h"
 #include "tests/support/unprivileged.h"
+#include "tests/support/files.h"
 
 namespace requester {
 namespace {
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // Enter during the pause before "STEAMY" starts the request at 1.5 s.
 constexpr double RequestStart = 1.5;
@@ -61,7 +55,7 @@ TEST(AsciiRequest, EveryKindOfAnswerReachesTheFileUnderItsLabel) {
   run.Snap(10.2);  // the fifth question, its long answer wrapped
   run.Go(2000);
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(Slurp(run.backend.PathOf("zolty.req")),
+  EXPECT_EQ(testing_support::ReadWholeFile(run.backend.PathOf("zolty.req")),
             "alias : zolty\r\n"
             "email : a, b\r\n"
             "should say         : three\r\n"
@@ -99,12 +93,12 @@ TEST(AsciiRequest, EmptyAnswersGiveTenLinesOfLabelsAndTheClosingLines) {
   std::string file_during_pause;
   run.backend.OnWait([&](const pc::Display&, std::int64_t now_ns) {
     if (now_ns > pc::Seconds(20) && file_during_pause.empty()) {
-      file_during_pause = Slurp(run.backend.PathOf("zolty.req"));
+      file_during_pause = testing_support::ReadWholeFile(run.backend.PathOf("zolty.req"));
     }
   });
   run.Go(2000);
   EXPECT_EQ(file_during_pause, LabelsOnly) << "complete on disk while the screen says it is done";
-  EXPECT_EQ(Slurp(run.backend.PathOf("zolty.req")), LabelsOnly);
+  EXPECT_EQ(testing_support::ReadWholeFile(run.backend.PathOf("zolty.req")), LabelsOnly);
 
   const pc::Snapshot& closing = run.At(0);
   EXPECT_EQ(closing.Row(13).substr(0, 44), "ok now I will compile this shit, hOld on... ");
@@ -157,7 +151,7 @@ TEST(AsciiRequest, AReadOnlyRequestFileStopsWithTheFaultReport) {
         0) {
       return "report not on row 16: " + run.End().TrimmedRow(15);
     }
-    if (Slurp(run.backend.PathOf("zolty.req")) != "old request") return "the file changed";
+    if (testing_support::ReadWholeFile(run.backend.PathOf("zolty.req")) != "old request") return "the file changed";
     if (run.backend.NowNs() != pc::Seconds(100)) return "the stop did not wait for a key";
     return "";
   });
@@ -181,7 +175,7 @@ TEST(AsciiRequest, AFullDiskWhenTheAnswersGoOutStopsBeforeTheClosingLines) {
   EXPECT_EQ(run.End().TrimmedRow(15), "Disk full in module ZOLTY    at address 1F3A:0305");
   EXPECT_EQ(run.End().TrimmedRow(17), "Hit any key to return to system");
   EXPECT_EQ(run.End().TrimmedRow(14), "") << "no closing line";
-  EXPECT_EQ(Slurp(run.backend.PathOf("zolty.req")), LabelsOnly.substr(0, 50))
+  EXPECT_EQ(testing_support::ReadWholeFile(run.backend.PathOf("zolty.req")), LabelsOnly.substr(0, 50))
       << "what was written stays";
   EXPECT_EQ(run.backend.NowNs(), pc::Seconds(100)) << "stopped at once, then waited for the key";
 }

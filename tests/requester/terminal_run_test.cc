@@ -22,16 +22,12 @@
 #include "requester/texts.h"
 #include "tests/requester/zolty_run.h"
 #include "tests/terminal/vterm_screen.h"
+#include "tests/support/files.h"
 
 namespace requester {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // zolty started in a directory of its own, in an 80x25 pseudo-terminal.
 class ZoltyInAPty {
@@ -114,7 +110,7 @@ class ZoltyInAPty {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   std::string File(std::string_view name) const {
-    return Slurp(directory_ + "/" + std::string(name));
+    return testing_support::ReadWholeFile(directory_ + "/" + std::string(name));
   }
   terminal_test::EmulatedTerminal& terminal() { return terminal_; }
 
@@ -187,7 +183,7 @@ TEST(ZoltyInATerminal, TheRequestTypedThereWritesTheSameFile) {
   TypeScripted(scripted);
   scripted.Go(2000);
   ASSERT_EQ(scripted.exit_code, 0);
-  const std::string expected = Slurp(scripted.backend.PathOf("zolty.req"));
+  const std::string expected = testing_support::ReadWholeFile(scripted.backend.PathOf("zolty.req"));
   ASSERT_NE(expected.find("should say         : three\r\n"), std::string::npos) << expected;
 
   ZoltyInAPty pty;
