@@ -67,13 +67,14 @@ bool TerminalBackend::Start() {
 }
 
 // Raw mode: every byte as it is typed, no signals from keys (Ctrl-C is the
-// PC's key 3), no flow control, output bytes as we send them.
+// PC's key 3), no flow control, output bytes as we send them. Keys typed
+// ahead (before the start, or while stopped) stay queued for the program.
 void TerminalBackend::EnterRawMode() {
   termios raw = saved_modes_;
   cfmakeraw(&raw);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  tcsetattr(in_fd_, TCSAFLUSH, &raw);
+  tcsetattr(in_fd_, TCSADRAIN, &raw);
 }
 
 void TerminalBackend::SendStartSequences() {

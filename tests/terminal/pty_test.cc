@@ -352,6 +352,8 @@ TEST(TerminalPty, SuspendHandsTheTerminalBackAndResumeRepaints) {
   ExpectHandedBack(run, "while stopped");
   // Whatever the shell drew meanwhile is painted over.
   run.terminal().Feed("\x1b[H\x1b[2Jshell prompt$ ");
+  // A key typed while stopped waits in the terminal's queue for the program.
+  run.Send("q");
   kill(run.pid(), SIGCONT);
   run.PumpUntilShown(expected);
   EXPECT_EQ(run.terminal().DifferenceFrom(expected.cells, expected.cursor), "");
@@ -359,6 +361,7 @@ TEST(TerminalPty, SuspendHandsTheTerminalBackAndResumeRepaints) {
   run.Send("\x1b");
   ASSERT_TRUE(WIFEXITED(run.WaitForExit()));
   ExpectHandedBack(run, "after the end");
+  EXPECT_EQ(run.TakeReport().keys, "71/10 1B/01") << "the key typed while stopped was lost";
 }
 
 TEST(TerminalPty, ACrashHandsTheTerminalBackAndDiesOfTheSignal) {
