@@ -161,6 +161,12 @@ class PtyRun {
     });
   }
 
+  // Pumps until the program has put the terminal in raw mode, so that what
+  // is sent next reaches it as keys, not as a line the terminal echoes.
+  void PumpUntilStarted() {
+    Pump(10000, [&] { return !ModesAsBefore(); });
+  }
+
   void Send(std::string_view bytes) {
     [[maybe_unused]] const ssize_t n = write(master_, bytes.data(), bytes.size());
   }
@@ -173,7 +179,7 @@ class PtyRun {
       Pump(20);
       if (waitpid(leader_, &status, WNOHANG) == leader_) {
         exited_ = true;
-        Pump(50);
+        Pump(10000);  // what it wrote last, until the terminal reports it gone
         return status;
       }
     }
@@ -258,7 +264,7 @@ TEST(TerminalPty, ShowsTheScreenExactlyUnderEachTerminalAndLocale) {
 
 TEST(TerminalPty, KeysArriveAsPcKeystrokesAndEchoScrollsTheScreen) {
   PtyRun run("echo", "xterm-256color", "C.UTF-8");
-  run.Pump(200);
+  run.PumpUntilStarted();
   // Keys, a cursor key, an e acute, a paste, then enough lines to scroll.
   run.Send("a*\x1b[A\xc3\xa9\x03");
   run.Pump(100);
@@ -281,7 +287,7 @@ TEST(TerminalPty, KeysArriveAsPcKeystrokesAndEchoScrollsTheScreen) {
 
 TEST(TerminalPty, KittyKeyboardIsTurnedOnWhenOfferedAndOffAtTheEnd) {
   PtyRun run("echo", "xterm-256color", "C.UTF-8");
-  run.Pump(200);
+  run.PumpUntilStarted();
   run.Send("\x1b[?0u");  // the answer of a terminal that speaks the protocol
   run.Pump(10000, [&] { return run.received().find("\x1b[>13u") != std::string::npos; });
   EXPECT_NE(run.received().find("\x1b[>13u"), std::string::npos);
@@ -297,7 +303,7 @@ TEST(TerminalPty, KittyKeyboardIsTurnedOnWhenOfferedAndOffAtTheEnd) {
 
 TEST(TerminalPty, MonochromeScreen) {
   PtyRun run("mono", "xterm-256color", "C.UTF-8");
-  run.Pump(200);
+  run.PumpUntilStarted();
   run.Send("\x1b");
   ASSERT_TRUE(WIFEXITED(run.WaitForExit()));
   const Report report = run.TakeReport();
@@ -345,10 +351,10 @@ TEST(TerminalPty, SuspendHandsTheTerminalBackAndResumeRepaints) {
   const Report expected = DrawnScreen();
   run.PumpUntilShown(expected);
   kill(run.pid(), SIGTSTP);
-  const auto until = Clock::now() + std::chrono::seconds(3);
+  const auto until = Clock::now() + std::chrono::seconds(10);
   while (Clock::now() < until && !run.Stopped()) run.Pump(10);
   ASSERT_TRUE(run.Stopped());
-  run.Pump(50);
+  run.Pump(10000, [&] { return run.terminal().CursorVisible() && run.terminal().PenIsDefault(); });
   ExpectHandedBack(run, "while stopped");
   // Whatever the shell drew meanwhile is painted over.
   run.terminal().Feed("\x1b[H\x1b[2Jshell prompt$ ");
@@ -388,7 +394,7 @@ TEST(TerminalPty, ACrashHandsTheTerminalBackAndDiesOfTheSignal) {
 
 TEST(TerminalPty, ASmallTerminalShowsANoticeUntilItIsResized) {
   PtyRun run("draw", "xterm-256color", "C.UTF-8", 20, 60);
-  run.Pump(300);
+  run.Pump(10000, [&] { return run.terminal().RowText(0, 60).find("80x25") != std::string::npos; });
   EXPECT_NE(run.terminal().RowText(0, 60).find("80x25"), std::string::npos)
       << run.terminal().RowText(0, 60);
   winsize size{};
