@@ -18,7 +18,6 @@ struct SignalsArrived {
   bool resize = false;     // SIGWINCH
   bool stop = false;       // SIGTSTP
   bool resume = false;     // SIGCONT
-  bool Any() const { return terminate || hangup || interrupt || resize || stop || resume; }
 };
 
 // Installs the handlers; the returned descriptor becomes readable when a

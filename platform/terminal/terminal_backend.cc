@@ -109,10 +109,14 @@ void TerminalBackend::Restore() {
   if (!started_) return;
   started_ = false;
   ClearCrashRestore();
-  const HardwareCursor* cursor = last_display_ != nullptr ? &last_display_->Cursor() : nullptr;
-  Write(HandBackSequence(cursor));
-  tcsetattr(in_fd_, TCSADRAIN, &saved_modes_);
+  HandBack();
   RemoveSignalHandlers();
+}
+
+// The terminal as it was found, with the cursor at the PC's cursor.
+void TerminalBackend::HandBack() {
+  Write(HandBackSequence(last_display_ != nullptr ? &last_display_->Cursor() : nullptr));
+  tcsetattr(in_fd_, TCSADRAIN, &saved_modes_);
 }
 
 void TerminalBackend::Write(std::string_view bytes) {
@@ -243,8 +247,7 @@ void TerminalBackend::HandleSignals(std::vector<InputEvent>& events) {
   const std::int64_t now = NowNs();
   if (signals.stop && !hung_up_) {
     // The terminal goes back to the shell while we are stopped.
-    Write(HandBackSequence(last_display_ != nullptr ? &last_display_->Cursor() : nullptr));
-    tcsetattr(in_fd_, TCSADRAIN, &saved_modes_);
+    HandBack();
     StopProcess();
     const SignalsArrived later = TakeSignals();  // what came while we were stopped
     signals.terminate = signals.terminate || later.terminate;

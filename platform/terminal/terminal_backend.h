@@ -52,6 +52,7 @@ class TerminalBackend : public Backend {
   void EnterRawMode();
   void SendStartSequences();
   std::string HandBackSequence(const HardwareCursor* cursor) const;
+  void HandBack();
   void ReadSize();
   void Repaint();
   void RingDueBells(std::int64_t now_ns);
