@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <chrono>
 #include <csignal>
@@ -118,12 +119,20 @@ class PtyRun {
     size.ws_col = static_cast<unsigned short>(columns);
     int pid_pipe[2];
     [[maybe_unused]] const int piped = pipe(pid_pipe);
-    leader_ = forkpty(&master_, nullptr, nullptr, &size);
-    if (leader_ == 0) RunInSession(scenario, term, locale, pid_pipe[1]);
+    int slave = -1;
+    openpty(&master_, &slave, nullptr, nullptr, &size);
+    // The modes as the terminal starts, taken before the program can change them.
+    tcgetattr(master_, &modes_before_);
+    leader_ = fork();
+    if (leader_ == 0) {
+      close(master_);
+      login_tty(slave);
+      RunInSession(scenario, term, locale, pid_pipe[1]);
+    }
+    close(slave);
     close(pid_pipe[1]);
     [[maybe_unused]] const ssize_t got = read(pid_pipe[0], &pid_, sizeof pid_);
     close(pid_pipe[0]);
-    tcgetattr(master_, &modes_before_);
   }
 
   ~PtyRun() {
