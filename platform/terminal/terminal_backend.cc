@@ -32,6 +32,10 @@ std::int64_t MonotonicNs() {
   return static_cast<std::int64_t>(now.tv_sec) * NsPerSecond + now.tv_nsec;
 }
 
+timespec Duration(std::int64_t ns) {
+  return {static_cast<time_t>(ns / NsPerSecond), static_cast<long>(ns % NsPerSecond)};
+}
+
 std::string SmallTerminalNotice(int columns, int rows) {
   return "\x1b[0m\x1b[H\x1b[2J\x1b[?25l"
          "This program needs a terminal of 80x25 characters; this one is " +
@@ -191,10 +195,8 @@ void TerminalBackend::WaitForEvents(std::int64_t deadline_ns, std::vector<InputE
   bool blink_phase = BlinkVisible(NowNs());
   for (;;) {
     const std::int64_t now = NowNs();
-    const std::int64_t wake = events.size() > before ? now : NextWakeNs(deadline_ns);
-    const std::int64_t timeout_ns = wake > now ? wake - now : 0;
-    const timespec timeout{static_cast<time_t>(timeout_ns / NsPerSecond),
-                           static_cast<long>(timeout_ns % NsPerSecond)};
+    const std::int64_t wake = NextWakeNs(deadline_ns);  // may be far in the past (a poll)
+    const timespec timeout = Duration(wake > now ? wake - now : 0);
     pollfd fds[2] = {{input_closed_ ? -1 : in_fd_, POLLIN, 0}, {signal_fd_, POLLIN, 0}};
     const int ready = ppoll(fds, 2, &timeout, nullptr);
     if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) ReadInput(events);
@@ -278,8 +280,7 @@ void TerminalBackend::Finish(const Display& display, int /*exit_code*/) {
   while (bell_.Queued() > 0 && !hung_up_) {
     const std::int64_t wait_ns = bell_.NextDueNs() - NowNs();
     if (wait_ns > 0) {
-      const timespec pause{static_cast<time_t>(wait_ns / NsPerSecond),
-                           static_cast<long>(wait_ns % NsPerSecond)};
+      const timespec pause = Duration(wait_ns);
       nanosleep(&pause, nullptr);
     }
     RingDueBells(NowNs());
