@@ -170,6 +170,20 @@ class PtyRun {
     });
   }
 
+  // Pumps until nothing more has come for a while: the tail of a frame that
+  // already shows (the cursor's shape, say) is in.
+  void PumpUntilQuiet() {
+    std::size_t seen = received_.size();
+    auto last_change = Clock::now();
+    Pump(10000, [&] {
+      if (received_.size() != seen) {
+        seen = received_.size();
+        last_change = Clock::now();
+      }
+      return Clock::now() - last_change > std::chrono::milliseconds(300);
+    });
+  }
+
   // Pumps until the program has put the terminal in raw mode, so that what
   // is sent next reaches it as keys, not as a line the terminal echoes.
   void PumpUntilStarted() {
@@ -340,6 +354,7 @@ TEST(TerminalPty, TerminationSignalsEndTheProgramAsItsEndWould) {
   for (const auto& row : rows) {
     PtyRun run("wait", "xterm-256color", "C.UTF-8");
     run.PumpUntilShown(DrawnScreen());
+    run.PumpUntilQuiet();
     run.received().clear();
     kill(run.pid(), row.signal_number);
     const int status = run.WaitForExit();
