@@ -216,13 +216,10 @@ void SleepSeconds(std::int32_t seconds) {
   pc::Machine& machine = Pc();
   if (!state.handlers_installed) {
     state.handlers_installed = true;
-    // Any key that goes down ends the sleep; Ctrl-Break, which the keyboard
-    // reports on its own, is Ctrl and Break going down.
-    const auto key_down = [] {
+    // Any key that goes down ends the sleep, shift keys and Ctrl-Break included.
+    machine.keyboard().SetKeyDownHandler([] {
       if (state.sleeping) state.sleeping = state.countdown_armed = false;
-    };
-    machine.keyboard().SetKeyDownHandler(key_down);
-    machine.keyboard().SetBreakHandler(key_down);
+    });
     machine.SetTickHandler([] {
       if (state.countdown_armed && --state.countdown_ticks == 0) {
         state.sleeping = state.countdown_armed = false;
@@ -246,7 +243,6 @@ void RestoreAndExit() {
   cursor.visible = state.start_cursor_visible;
   cursor.shape = state.start_cursor_shape;
   machine.keyboard().SetKeyDownHandler(nullptr);
-  machine.keyboard().SetBreakHandler(nullptr);
   machine.SetTickHandler(nullptr);
   machine.SetShutdownHandler(nullptr);
   state.handlers_installed = false;

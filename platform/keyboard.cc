@@ -176,6 +176,9 @@ void Keyboard::KeyDown(std::optional<Keystroke> keystroke) {
 }
 
 void Keyboard::CtrlBreak() {
+  // Ctrl and Break going down are key presses like any other for whoever
+  // listens to the keyboard, before the break itself is told.
+  if (key_down_) key_down_();
   if (break_) break_();
   buffer_.push_back(EmptyKeystroke);
 }

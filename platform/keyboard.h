@@ -67,7 +67,8 @@ class Keyboard {
   // A key went down: the handler hears it first, then the keystroke, if the
   // key gives one, joins the buffer. Nothing is ever dropped.
   void KeyDown(std::optional<Keystroke> keystroke);
-  // Ctrl-Break: the break handler hears it, the empty keystroke is buffered.
+  // Ctrl-Break: a key going down for the key-down handler, then the break
+  // handler hears it, and the empty keystroke is buffered.
   void CtrlBreak();
 
   void SetKeyDownHandler(KeyDownHandler handler) { key_down_ = std::move(handler); }

@@ -92,10 +92,12 @@ TEST(Keyboard, KeepsEveryKeyInTypingOrderAndTellsTheHandler) {
 
 TEST(Keyboard, CtrlBreakNotifiesAndLeavesTheEmptyKeystroke) {
   Keyboard keyboard;
-  bool broke = false;
+  bool broke = false, went_down = false;
   keyboard.SetBreakHandler([&] { broke = true; });
+  keyboard.SetKeyDownHandler([&] { went_down = true; });
   keyboard.CtrlBreak();
   EXPECT_TRUE(broke);
+  EXPECT_TRUE(went_down) << "Ctrl and Break go down like any key";
   EXPECT_EQ(keyboard.Take(), EmptyKeystroke);
 }
 

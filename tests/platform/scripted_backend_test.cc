@@ -107,7 +107,7 @@ TEST(ScriptedBackend, CtrlBreakAndLoneModifiers) {
     for (;;) machine.Wait();
   });
   EXPECT_EQ(breaks, 1);
-  EXPECT_EQ(downs, 1);
+  EXPECT_EQ(downs, 2) << "the break's keys and the lone shift";
   EXPECT_EQ(machine.keyboard().Take(), EmptyKeystroke);
   EXPECT_TRUE(machine.keyboard().Empty());
 }
