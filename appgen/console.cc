@@ -23,20 +23,9 @@ bool IsTextMode(std::uint8_t mode) {
   return mode <= pc::ModeColour80 || mode == pc::ModeMonochrome;
 }
 
-void BlankRow(pc::VideoBuffer& buffer, int row) {
-  for (int column = 0; column < state.ScreenColumns; ++column) {
-    buffer.StoreCell(pc::CellOffset(row, column), ' ', state.CurrentAttr);
-  }
-}
-
 // The whole screen moves up a row; the new bottom row is blank in CurrentAttr.
 void ScrollScreen() {
-  pc::VideoBuffer& buffer = Pc().display().Current();
-  const std::size_t last_row = pc::CellOffset(state.ScreenRows - 1, 0);
-  for (std::size_t offset = 0; offset < last_row; ++offset) {
-    buffer.Store(offset, buffer.Load(offset + pc::RowBytes));
-  }
-  BlankRow(buffer, state.ScreenRows - 1);
+  Pc().display().Current().ScrollUp(0, state.ScreenRows - 1, state.CurrentAttr);
 }
 
 void NextRow() {
@@ -121,7 +110,7 @@ void StartConsole() {
 
 void WipeScreen() {
   pc::Display& display = Pc().display();
-  for (int row = 0; row < state.ScreenRows; ++row) BlankRow(display.Current(), row);
+  for (int row = 0; row < state.ScreenRows; ++row) display.Current().BlankRow(row, state.CurrentAttr);
   display.Cursor().row = display.Cursor().column = 0;
 }
 

@@ -61,22 +61,11 @@ void WaitForRetrace() {
   state.vertical_retrace_seen = (status & pc::StatusVerticalRetrace) != 0;
 }
 
-void BlankRow(int row) {
-  pc::VideoBuffer& buffer = Pc().display().Current();
-  for (int column = 0; column < state.ScreenWidth; ++column) {
-    buffer.StoreCell(pc::CellOffset(row - 1, column), ' ', state.BlankAttr);
-  }
-}
+void BlankRow(int row) { Pc().display().Current().BlankRow(row - 1, state.BlankAttr); }
 
 // Rows 2-24 move up to rows 1-23; row 24 becomes blank; row 25 stays.
 void ScrollWindow() {
-  pc::VideoBuffer& buffer = Pc().display().Current();
-  const std::size_t top = pc::CellOffset(state.WindowTop - 1, 0);
-  const std::size_t bottom = pc::CellOffset(state.WindowBottom - 1, 0);
-  for (std::size_t offset = top; offset < bottom; ++offset) {
-    buffer.Store(offset, buffer.Load(offset + pc::RowBytes));
-  }
-  BlankRow(state.WindowBottom);
+  Pc().display().Current().ScrollUp(state.WindowTop - 1, state.WindowBottom - 1, state.BlankAttr);
 }
 
 // The first screen statement hides the cursor and, if the run started on

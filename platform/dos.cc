@@ -53,13 +53,7 @@ void Dos::LineFeed() {
   // The teletype scrolls the whole screen; the new bottom row takes the
   // attribute of the cell under the cursor.
   VideoBuffer& buffer = display_.Current();
-  const std::uint8_t attribute = buffer.Load(CellOffset(cursor.row, cursor.column) + 1);
-  for (std::size_t offset = 0; offset < CellOffset(ScreenRows - 1, 0); ++offset) {
-    buffer.Store(offset, buffer.Load(offset + RowBytes));
-  }
-  for (int column = 0; column < ScreenColumns; ++column) {
-    buffer.StoreCell(CellOffset(ScreenRows - 1, column), ' ', attribute);
-  }
+  buffer.ScrollUp(0, ScreenRows - 1, buffer.Load(CellOffset(cursor.row, cursor.column) + 1));
 }
 
 void Dos::WriteChar(std::uint8_t character) {

@@ -2,6 +2,19 @@
 
 namespace pc {
 
+void VideoBuffer::BlankRow(int row, std::uint8_t attribute) {
+  for (int column = 0; column < ScreenColumns; ++column) {
+    StoreCell(CellOffset(row, column), ' ', attribute);
+  }
+}
+
+void VideoBuffer::ScrollUp(int first_row, int last_row, std::uint8_t blank_attribute) {
+  for (std::size_t offset = CellOffset(first_row, 0); offset < CellOffset(last_row, 0); ++offset) {
+    Store(offset, Load(offset + RowBytes));
+  }
+  BlankRow(last_row, blank_attribute);
+}
+
 // The beam's phase advances by one step per read: picture, horizontal
 // retrace, picture, horizontal retrace, ... with every eighth retrace a
 // vertical one.

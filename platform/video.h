@@ -50,6 +50,12 @@ class VideoBuffer {
   }
   const std::uint8_t* Data() const { return bytes_.data(); }
 
+  // Row (from 0) of the 80-column screen becomes blanks in the attribute.
+  void BlankRow(int row, std::uint8_t attribute);
+  // Rows first_row+1 .. last_row (from 0) move up one row with their
+  // characters and attributes; last_row becomes blanks in the attribute.
+  void ScrollUp(int first_row, int last_row, std::uint8_t blank_attribute);
+
  private:
   std::uint16_t segment_;
   std::vector<std::uint8_t> bytes_;

@@ -34,15 +34,7 @@ void DrawText(pc::Display& display) {
 }
 
 // Rows 1-24 up by one, the last blank: the request machine's text window.
-void ScrollWindow(pc::Display& display) {
-  pc::VideoBuffer& buffer = display.Colour();
-  for (std::size_t offset = 0; offset < pc::CellOffset(23, 0); ++offset) {
-    buffer.Store(offset, buffer.Load(offset + pc::RowBytes));
-  }
-  for (int column = 0; column < pc::ScreenColumns; ++column) {
-    buffer.StoreCell(pc::CellOffset(23, column), ' ', 0x07);
-  }
-}
+void ScrollWindow(pc::Display& display) { display.Colour().ScrollUp(0, 23, 0x07); }
 
 }  // namespace
 

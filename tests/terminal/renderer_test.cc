@@ -41,13 +41,7 @@ void Print(Display& display, int row, int column, std::string_view text, std::ui
 
 // Rows 1-24 up by one, as the PC's teletype scrolls its window.
 void ScrollWindow(Display& display, std::uint8_t blank_attribute) {
-  VideoBuffer& buffer = display.Current();
-  for (std::size_t offset = 0; offset < CellOffset(23, 0); ++offset) {
-    buffer.Store(offset, buffer.Load(offset + RowBytes));
-  }
-  for (int column = 0; column < ScreenColumns; ++column) {
-    buffer.StoreCell(CellOffset(23, column), ' ', blank_attribute);
-  }
+  display.Current().ScrollUp(0, 23, blank_attribute);
 }
 
 // A terminal under test: what the renderer knows and what the emulator shows.
