@@ -25,13 +25,18 @@ void MovePrintPosition(ScreenPlace place) {
   PlaceHardwareCursor();
 }
 
-// Draws one character at the print position by the screen rule; when that
+// Resolves a wrap pending at the print position with a line end; when that
 // scrolls the window, the line's first row moves up with the rest.
-void Echo(LineEditor& editor, std::uint8_t character) {
+void ResolveWrap(LineEditor& editor) {
   const ConsoleState& state = State();
-  if (state.PrintColumn > state.ScreenWidth && state.PrintRow >= state.WindowBottom) {
-    --editor.start_row;
-  }
+  if (state.PrintColumn <= state.ScreenWidth) return;
+  if (state.PrintRow >= state.WindowBottom) --editor.start_row;
+  LineEnd();
+}
+
+// Draws one character at the print position by the screen rule.
+void Echo(LineEditor& editor, std::uint8_t character) {
+  ResolveWrap(editor);
   WriteScreenChar(character);
 }
 
@@ -45,6 +50,14 @@ ScreenPlace DrawingPlaceOf(const LineEditor& editor, int index) {
   return {editor.start_row + offset / Width(), offset % Width() + 1};
 }
 
+// The print position and the cursor go to the cell of the index: behind a
+// line that ends in column 80 that is column 1 of the next row, and from
+// row 24 the window scrolls up to reach it.
+void PlaceCursor(LineEditor& editor, int index) {
+  MovePrintPosition(DrawingPlaceOf(editor, index));
+  ResolveWrap(editor);
+}
+
 // Shows the line again from the first changed character to its end, blanks
 // the cells a shortened line no longer covers, and puts the cursor back.
 void Redraw(LineEditor& editor, int first, int old_length) {
@@ -53,7 +66,7 @@ void Redraw(LineEditor& editor, int first, int old_length) {
   for (int i = first; i < editor.length; ++i) Echo(editor, editor.line[i]);
   for (int i = std::max(first, static_cast<int>(editor.length)); i < old_length; ++i)
     Echo(editor, ' ');
-  MovePrintPosition(PlaceOf(editor, editor.cursor_index));
+  PlaceCursor(editor, editor.cursor_index);
 }
 
 void SetLength(LineEditor& editor, int length) {
@@ -111,7 +124,7 @@ void CutAt(LineEditor& editor, int index) {
 
 void MoveTo(LineEditor& editor, int index) {
   editor.cursor_index = static_cast<std::uint16_t>(index);
-  MovePrintPosition(PlaceOf(editor, index));
+  PlaceCursor(editor, index);
 }
 
 int WordLeftOf(const LineEditor& editor) {
@@ -131,8 +144,8 @@ int WordRightOf(const LineEditor& editor) {
 // The screen cursor goes to the line's end (the line drawn from the cursor
 // on); the print position is the cursor's cell from before.
 ScreenPlace DrawToEnd(LineEditor& editor) {
+  PlaceCursor(editor, editor.cursor_index);
   const ScreenPlace cursor = PlaceOf(editor, editor.cursor_index);
-  MovePrintPosition(cursor);
   StartScreenText();
   for (int i = editor.cursor_index; i < editor.length; ++i) Echo(editor, editor.line[i]);
   return cursor;
@@ -149,7 +162,7 @@ void Finish(LineEditor& editor) {
 [[noreturn]] void Break(LineEditor& editor) {
   DrawToEnd(editor);
   // Behind a line that fills its last row, not over its last character.
-  if (State().PrintColumn > State().ScreenWidth) LineEnd();
+  ResolveWrap(editor);
   pc::Machine& machine = pc::Current();
   machine.keyboard().Discard();
   machine.dos().WriteText("*Break*");
@@ -321,7 +334,6 @@ pc::Keystroke NextKey(LineEditor& editor) {
 }  // namespace
 
 ScreenPlace PlaceOf(const LineEditor& editor, int index) {
-  if (index == editor.length) return DrawingPlaceOf(editor, index);
   const int offset = editor.start_column - 1 + index;
   return {editor.start_row + offset / Width(), offset % Width() + 1};
 }

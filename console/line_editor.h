@@ -27,8 +27,9 @@ struct LineEditor {
   int start_column = 1;
 };
 
-// Where the character at an index of the line stands on the screen. Column
-// 81 is the wrap pending behind a line that ends in column 80.
+// The cell of an index of the line on the screen, where the cursor stands
+// at that index; behind a line that ends in column 80 it is column 1 of the
+// next row.
 struct ScreenPlace {
   int row;
   int column;

@@ -263,13 +263,65 @@ TEST(LineEditor, PromptEndingInColumn80StartsTheInputOnTheNextRow) {
   EXPECT_EQ(run.row_after, 16);
 }
 
-TEST(LineEditor, ALineEndingInColumn80LeavesNoEmptyRow) {
+// "Q? " and 77 characters end the line in column 80: the cursor at its end
+// stands on column 1 of the next row, not over the last character, and the
+// line end after Enter starts from there.
+TEST(LineEditor, TheCursorBehindALineEndingInColumn80StandsOnTheNextRow) {
   LineRun run;
   run.backend.TypeAtNextWait(std::string(77, 'x'));
-  run.backend.KeyAtNextWait(Key::Enter);
+  run.backend.SnapshotAt(pc::Ms(50));
+  run.backend.KeyAt(pc::Ms(100), Key::Enter);
   run.Ask("Q");
-  EXPECT_EQ(run.row_after, 15);
+  ASSERT_EQ(run.backend.Snapshots().size(), 1u);
+  const pc::HardwareCursor& cursor = run.backend.Snapshots()[0].cursor;
+  EXPECT_TRUE(cursor.visible);
+  EXPECT_EQ(cursor.row, 14);
+  EXPECT_EQ(cursor.column, 0);
+  EXPECT_EQ(run.Row(14), "Q? " + std::string(77, 'x'));
+  EXPECT_EQ(run.row_after, 16);
   EXPECT_EQ(run.column_after, 1);
+}
+
+// On row 24 the next row lies outside the window: the window scrolls up
+// to show the cursor there, taking the line with it.
+TEST(LineEditor, TheCursorBehindALineEndingInColumn80OfRow24ScrollsTheWindow) {
+  LineRun run;
+  run.backend.TypeAtNextWait(std::string(77, 'x'));
+  run.backend.SnapshotAt(pc::Ms(50));
+  run.backend.KeyAt(pc::Ms(100), Key::Enter);
+  run.Ask("Q", 24, 1, [] {
+    MoveCursor(10, 1);
+    PrintText("marker");
+  });
+  ASSERT_EQ(run.backend.Snapshots().size(), 1u);
+  const pc::Snapshot& waiting = run.backend.Snapshots()[0];
+  EXPECT_EQ(waiting.cursor.row, 23);
+  EXPECT_EQ(waiting.cursor.column, 0);
+  EXPECT_EQ(waiting.TrimmedRow(8), "marker");
+  EXPECT_EQ(waiting.TrimmedRow(22), "Q? " + std::string(77, 'x'));
+  EXPECT_EQ(waiting.TrimmedRow(23), "");
+  EXPECT_EQ(waiting.TrimmedRow(24), "") << "row 25 lies outside the window";
+}
+
+// Moving off the end and back: the cursor leaves the next row for the last
+// character and returns, and typing there continues the line on that row.
+TEST(LineEditor, LeftAndEndAroundTheWrapOfALineEndingInColumn80) {
+  LineRun run;
+  run.backend.TypeAtNextWait(std::string(77, 'x'));
+  run.backend.KeyAt(pc::Ms(100), Key::Left);
+  run.backend.SnapshotAt(pc::Ms(150));
+  run.backend.KeyAt(pc::Ms(200), Key::End);
+  run.backend.SnapshotAt(pc::Ms(250));
+  run.backend.TypeAt(pc::Ms(300), "y");
+  run.backend.KeyAt(pc::Ms(400), Key::Enter);
+  run.Ask("Q");
+  ASSERT_EQ(run.backend.Snapshots().size(), 2u);
+  EXPECT_EQ(run.backend.Snapshots()[0].cursor.row, 13);
+  EXPECT_EQ(run.backend.Snapshots()[0].cursor.column, 79);
+  EXPECT_EQ(run.backend.Snapshots()[1].cursor.row, 14);
+  EXPECT_EQ(run.backend.Snapshots()[1].cursor.column, 0);
+  EXPECT_EQ(run.Row(15), "y");
+  EXPECT_EQ(run.answer, std::string(77, 'x') + "y");
 }
 
 TEST(LineEditor, WrapsOntoTheNextRowAndScrollsAtRow24) {
