@@ -167,6 +167,9 @@ void KeyDecoder::Take(const termpaint_event_& event) {
         replies_.synchronized_update = true;
       }
       return;
+    case TERMPAINT_EV_RAW_TERM_NAME:
+      replies_.version.assign(event.raw.string, event.raw.length);
+      return;
     default:
       return;  // unknown sequences, mouse, focus and the like mean nothing to the PC
   }

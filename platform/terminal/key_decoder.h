@@ -20,6 +20,7 @@ namespace pc {
 struct TerminalReplies {
   bool kitty_keyboard = false;       // it speaks the kitty keyboard protocol
   bool synchronized_update = false;  // it knows mode 2026
+  std::string version;               // its name and version, "XTerm(379)"; empty until it says
 };
 
 class KeyDecoder {

@@ -84,14 +84,11 @@ void AppendColour(std::string& out, bool background, int colour, const TerminalC
       AppendNumber(out, NearestPaletteIndex(colour));
       return;
     case ColourDepth::Ansi16:
-      if (background) {
-        AppendNumber(out, 40 + AnsiHue(colour));
-      } else if (caps.linux_console) {
-        out += colour >= 8 ? "1;" : "22;";  // the console shows bold as the bright colour
-        AppendNumber(out, 30 + AnsiHue(colour));
-      } else {
-        AppendNumber(out, (colour >= 8 ? 90 : 30) + AnsiHue(colour));
-      }
+      AppendNumber(out, (background ? 40 : colour >= 8 ? 90 : 30) + AnsiHue(colour));
+      return;
+    case ColourDepth::Ansi8:
+      if (!background) out += colour >= 8 ? "1;" : "22;";  // bold shows the bright colour
+      AppendNumber(out, (background ? 40 : 30) + AnsiHue(colour));
       return;
   }
 }

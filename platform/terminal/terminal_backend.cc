@@ -25,6 +25,9 @@ constexpr std::string_view KittyPush = "\x1b[>13u";
 constexpr std::string_view KittyPop = "\x1b[<u";
 constexpr std::string_view Queries = "\x1b[?2026$p\x1b[?u";
 constexpr std::string_view LinuxUtf8 = "\x1b%G";
+// A version answer later than this after the start is not taken: the
+// screen is not redrawn for it once the user may be reading.
+constexpr std::int64_t VersionAnswerBudgetNs = 500'000'000;
 
 std::int64_t MonotonicNs() {
   timespec now{};
@@ -85,7 +88,10 @@ void TerminalBackend::SendStartSequences() {
   std::string start;
   if (caps_.linux_console) start += LinuxUtf8;
   start += PasteOn;
-  if (caps_.answers_queries) start += Queries;
+  if (caps_.answers_queries) {
+    start += Queries;
+    if (!version_taken_) start += VersionQuery;
+  }
   if (kitty_pushed_) start += KittyPush;
   Write(start);
 }
@@ -229,6 +235,16 @@ void TerminalBackend::ReadInput(std::vector<InputEvent>& events) {
 void TerminalBackend::TakeReplies() {
   const TerminalReplies& replies = decoder_.Replies();
   if (replies.synchronized_update) caps_.synchronized_update = true;
+  if (!replies.version.empty() && !version_taken_) {
+    version_taken_ = true;
+    const TerminalCaps refined = CapsAfterVersion(caps_, replies.version);
+    const bool redraw = refined.colour != caps_.colour || refined.blink != caps_.blink ||
+                        refined.erase_keeps_colour != caps_.erase_keeps_colour;
+    if (NowNs() <= VersionAnswerBudgetNs) {
+      caps_ = refined;
+      if (redraw) Repaint();
+    }
+  }
   if (replies.kitty_keyboard && !kitty_pushed_) {
     kitty_pushed_ = true;
     SetCrashRestore(out_fd_, saved_modes_, HandBackSequence(nullptr));

@@ -73,6 +73,7 @@ class TerminalBackend : public Backend {
   bool hung_up_ = false;  // nothing more may be written
   bool input_closed_ = false;
   bool kitty_pushed_ = false;
+  bool version_taken_ = false;  // the terminal's version answer came (or came too late)
   bool too_small_ = false;
   bool notice_shown_ = false;
   bool frame_blinks_ = false;

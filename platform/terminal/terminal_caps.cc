@@ -1,17 +1,76 @@
 #include "platform/terminal/terminal_caps.h"
 
+#include <fnmatch.h>
+
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "platform/terminal/terminfo_colours.h"
 
 namespace pc {
 namespace {
 
-bool StartsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
+// One kind of terminal: the TERM names it goes by, the name it gives in its
+// answer to the version query, and what it does.
+struct TerminalKind {
+  std::string_view term;     // a shell pattern for TERM
+  std::string_view version;  // how its version answer starts; empty: it gives none we know
+  ColourDepth colour;        // without a terminfo entry, or when it named itself
+  bool own_colour;           // its TERM names one program: the terminfo entry cannot lower this
+  BlinkBy blink;
+  bool erase_keeps_colour;
+  bool synchronized_update;
+  bool answers_queries;
+};
+
+constexpr auto T = BlinkBy::Terminal, R = BlinkBy::Renderer;
+constexpr auto C8 = ColourDepth::Ansi8, C16 = ColourDepth::Ansi16, C256 = ColourDepth::Palette256,
+               C24 = ColourDepth::TrueColour;
+
+// The first row whose TERM pattern matches is the terminal's kind. kitty and
+// Alacritty show SGR 5 as steady text, so the renderer blinks for them; the
+// Linux console has its own row in CapsFor.
+constexpr TerminalKind Kinds[] = {
+    // TERM           version       colour own  blink erase sync  queries
+    {"xterm-kitty*", "kitty(", C24, true, R, true, true, true},
+    {"alacritty*", "alacritty", C24, true, R, true, true, true},
+    {"foot*", "foot(", C24, true, T, true, true, true},
+    {"wezterm*", "WezTerm", C24, true, T, true, true, true},
+    {"contour*", "contour", C24, true, T, true, true, true},
+    {"xterm-ghostty*", "ghostty", C24, true, T, true, true, true},
+    {"tmux*", "tmux ", C256, false, T, true, false, true},
+    {"screen*", "", C256, false, T, false, false, false},  // it would print what it does not know
+    {"rxvt*", "", C256, false, T, true, false, true},
+    {"xterm*", "XTerm(", C256, false, T, true, false, true},
+    {"vte*", "VTE(", C256, false, T, true, false, true},
+    {"dumb", "", C8, false, T, false, false, false},
+    {"", "", C16, false, T, false, false, false},  // no TERM: assume little, ask nothing
+    {"*", "", C16, false, T, false, false, true},
+};
+
+// Kinds that only the environment tells apart from what TERM says.
+constexpr std::string_view KittyKind = "xterm-kitty", WezTermKind = "wezterm", TmuxKind = "tmux";
+
+// Depths that a TERM name's suffix promises when there is no terminfo entry.
+struct NameDepth {
+  std::string_view pattern;
+  ColourDepth colour;
+};
+constexpr NameDepth NameDepths[] = {
+    {"*-direct*", C24},  {"*-256color*", C256}, {"*-88color*", C256},
+    {"*-16color*", C16}, {"*-8color*", C8},     {"*-color", C8},
+};
+
+bool Matches(std::string_view pattern, std::string_view text) {
+  return fnmatch(std::string(pattern).c_str(), std::string(text).c_str(), 0) == 0;
 }
 
-bool Contains(std::string_view text, std::string_view part) {
-  return text.find(part) != std::string_view::npos;
+const TerminalKind& KindOfTerm(std::string_view term) {
+  return *std::find_if(std::begin(Kinds), std::end(Kinds),
+                       [term](const TerminalKind& kind) { return Matches(kind.term, term); });
 }
 
 int VersionNumber(std::string_view text) {
@@ -20,9 +79,20 @@ int VersionNumber(std::string_view text) {
   return value;
 }
 
-// Terminals that draw 24-bit colour, blink nothing and update in sync.
-constexpr std::string_view ModernTerms[] = {"xterm-kitty", "alacritty", "foot",
-                                            "wezterm",     "contour",   "xterm-ghostty"};
+ColourDepth DepthOfColours(int colours) {
+  if (colours >= 0x1000000) return C24;
+  if (colours >= 88) return C256;
+  if (colours >= 16) return C16;
+  return C8;
+}
+
+void TakeKind(TerminalCaps& caps, const TerminalKind& kind) {
+  caps.colour = std::max(caps.colour, kind.colour);
+  caps.blink = kind.blink;
+  caps.erase_keeps_colour = kind.erase_keeps_colour;
+  caps.synchronized_update = caps.synchronized_update || kind.synchronized_update;
+  caps.answers_queries = kind.answers_queries;
+}
 
 std::string_view Env(const char* name) {
   const char* value = std::getenv(name);
@@ -34,37 +104,53 @@ std::string_view Env(const char* name) {
 TerminalCaps CapsFor(const TerminalEnvironment& environment) {
   TerminalCaps caps;
   const std::string_view term = environment.term;
-  bool modern = environment.in_kitty || environment.term_program == "WezTerm";
-  for (const std::string_view name : ModernTerms) modern = modern || StartsWith(term, name);
-
-  if (term == "linux" || StartsWith(term, "linux-")) {
+  if (term == "linux" || term.starts_with("linux-")) {
     caps.linux_console = true;
-    caps.colour = ColourDepth::Ansi16;
+    caps.colour = C8;  // it shows bold as the bright colour
     caps.cursor = CursorStyle::LinuxConsole;
     caps.erase_keeps_colour = true;
     caps.answers_queries = false;  // it would print the parts of a query it does not know
     return caps;
   }
-  if (environment.colorterm == "truecolor" || environment.colorterm == "24bit" ||
-      Contains(term, "direct") || modern || VersionNumber(environment.vte_version) >= 3600) {
-    caps.colour = ColourDepth::TrueColour;
-  } else if (Contains(term, "256") || StartsWith(term, "xterm") || StartsWith(term, "screen") ||
-             StartsWith(term, "tmux") || StartsWith(term, "rxvt")) {
-    caps.colour = ColourDepth::Palette256;
+  const TerminalKind* kind = &KindOfTerm(term);
+  if (environment.in_kitty && !environment.in_tmux) kind = &KindOfTerm(KittyKind);
+  if (environment.term_program == "WezTerm") kind = &KindOfTerm(WezTermKind);
+  // Under tmux, TERM is often "screen": tmux itself is the terminal we talk to.
+  if (environment.in_tmux && Matches("screen*", term)) kind = &KindOfTerm(TmuxKind);
+
+  caps.colour = kind->colour;
+  if (environment.terminfo_colours > 0) {
+    const ColourDepth listed = DepthOfColours(environment.terminfo_colours);
+    caps.colour = kind->own_colour ? std::max(listed, kind->colour) : listed;
   } else {
-    caps.colour = ColourDepth::Ansi16;
+    for (const NameDepth& entry : NameDepths) {
+      if (Matches(entry.pattern, term)) {
+        caps.colour = entry.colour;
+        break;
+      }
+    }
   }
-  // kitty and Alacritty show SGR 5 as steady text.
-  if (environment.in_kitty || StartsWith(term, "xterm-kitty") || StartsWith(term, "alacritty")) {
-    caps.blink = BlinkBy::Renderer;
+  const int vte = VersionNumber(environment.vte_version);
+  if (environment.terminfo_direct || environment.colorterm == "truecolor" ||
+      environment.colorterm == "24bit" || vte >= 3600) {
+    caps.colour = C24;
   }
-  const bool plain_screen = StartsWith(term, "screen") && !environment.in_tmux;
-  caps.erase_keeps_colour =
-      !plain_screen && (StartsWith(term, "xterm") || modern || StartsWith(term, "tmux") ||
-                        StartsWith(term, "screen") || StartsWith(term, "rxvt"));
-  caps.synchronized_update = modern || VersionNumber(environment.vte_version) >= 6800;
-  caps.answers_queries = !plain_screen && term != "dumb" && !term.empty();
+  caps.blink = kind->blink;
+  caps.erase_keeps_colour = kind->erase_keeps_colour;
+  caps.synchronized_update = kind->synchronized_update || vte >= 6800;
+  caps.answers_queries = kind->answers_queries;
   return caps;
+}
+
+TerminalCaps CapsAfterVersion(const TerminalCaps& caps, std::string_view version) {
+  TerminalCaps refined = caps;
+  for (const TerminalKind& kind : Kinds) {
+    if (!kind.version.empty() && version.starts_with(kind.version)) {
+      TakeKind(refined, kind);
+      break;
+    }
+  }
+  return refined;
 }
 
 TerminalEnvironment EnvironmentOfProcess() {
@@ -75,6 +161,10 @@ TerminalEnvironment EnvironmentOfProcess() {
   environment.vte_version = Env("VTE_VERSION");
   environment.in_tmux = !Env("TMUX").empty();
   environment.in_kitty = !Env("KITTY_WINDOW_ID").empty();
+  if (const std::optional<TerminfoColours> entry = ReadTerminfoColours(environment.term)) {
+    environment.terminfo_colours = entry->colours;
+    environment.terminfo_direct = entry->direct;
+  }
   return environment;
 }
 

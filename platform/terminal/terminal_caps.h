@@ -1,4 +1,6 @@
-// What the user's terminal can do, as far as drawing the PC screen needs it.
+// What the user's terminal can do, as far as drawing the PC screen needs it:
+// a table of terminal kinds, refined by the terminfo entry, COLORTERM and the
+// terminal's own answer to the version query.
 #pragma once
 
 #include <cstdint>
@@ -6,7 +8,8 @@
 
 namespace pc {
 
-enum class ColourDepth : std::uint8_t { Ansi16, Palette256, TrueColour };
+// Ansi8: eight colours, the bright foregrounds as bold.
+enum class ColourDepth : std::uint8_t { Ansi8, Ansi16, Palette256, TrueColour };
 enum class BlinkBy : std::uint8_t { Terminal, Renderer };  // SGR 5, or we blink the cells ourselves
 enum class CursorStyle : std::uint8_t { Decscusr, LinuxConsole };
 
@@ -17,12 +20,13 @@ struct TerminalCaps {
   bool erase_keeps_colour = false;   // erase and scroll fill with the current background
   bool synchronized_update = false;  // mode 2026
   bool linux_console = false;
-  bool answers_queries = true;  // safe to send mode and keyboard queries
+  bool answers_queries = true;  // safe to send mode, keyboard and version queries
   int columns = 80;
   int rows = 25;
 };
 
-// The environment variables that tell what terminal we are in.
+// The environment variables that tell what terminal we are in, and what
+// the terminfo entry of TERM says about colour.
 struct TerminalEnvironment {
   std::string_view term;
   std::string_view colorterm;
@@ -30,12 +34,22 @@ struct TerminalEnvironment {
   std::string_view vte_version;
   bool in_tmux = false;
   bool in_kitty = false;
+  int terminfo_colours = 0;      // the entry's colors; 0 when there is no entry
+  bool terminfo_direct = false;  // the entry has RGB or Tc: 24-bit colour
 };
 
 // The capabilities a terminal of this environment is known to have.
 TerminalCaps CapsFor(const TerminalEnvironment& environment);
 
-// The environment of this process.
+// The capabilities once the terminal has named itself in answer to the
+// version query (XTVERSION, "XTerm(379)", "kitty(0.26.5)"): those of its
+// kind where the table knows the name, else caps unchanged.
+TerminalCaps CapsAfterVersion(const TerminalCaps& caps, std::string_view version);
+
+// The query that asks the terminal for its name and version.
+constexpr std::string_view VersionQuery = "\x1b[>0q";
+
+// The environment of this process, with TERM's terminfo entry read.
 TerminalEnvironment EnvironmentOfProcess();
 
 }  // namespace pc

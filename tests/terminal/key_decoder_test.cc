@@ -149,10 +149,11 @@ TEST(KeyDecoder, PastedTextArrivesWholeAndInOrder) {
 TEST(KeyDecoder, RepliesToTheStartQueriesAreNoKeys) {
   KeyDecoder decoder;
   std::vector<InputEvent> events;
-  decoder.Feed("\x1b[?2026;2$y\x1b[?0u", 0, events);
+  decoder.Feed("\x1b[?2026;2$y\x1b[?0u\x1bP>|XTerm(379)\x1b\\", 0, events);
   EXPECT_TRUE(events.empty());
   EXPECT_TRUE(decoder.Replies().synchronized_update);
   EXPECT_TRUE(decoder.Replies().kitty_keyboard);
+  EXPECT_EQ(decoder.Replies().version, "XTerm(379)");
   KeyDecoder unknown_mode;
   unknown_mode.Feed("\x1b[?2026;0$y", 0, events);
   EXPECT_FALSE(unknown_mode.Replies().synchronized_update);

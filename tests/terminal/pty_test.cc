@@ -110,7 +110,7 @@ class PtyRun {
   PtyRun(const std::string& scenario, const std::string& term, const std::string& locale,
          int rows = 25, int columns = 80)
       : terminal_(rows, columns,
-                  term == "linux" ? pc::ColourDepth::Ansi16 : pc::ColourDepth::Palette256) {
+                  term == "linux" ? pc::ColourDepth::Ansi8 : pc::ColourDepth::Palette256) {
     char directory[] = "/tmp/terminal_probe_XXXXXX";
     report_path_ = std::string(mkdtemp(directory)) + "/report";
     setenv("PROBE_REPORT", report_path_.c_str(), 1);
@@ -156,7 +156,11 @@ class PtyRun {
         if (got <= 0) return;  // the program has gone
         received_.append(bytes, static_cast<std::size_t>(got));
         terminal_.Feed(std::string_view(bytes, static_cast<std::size_t>(got)));
-        const std::string answers = terminal_.TakeAnswers();
+        std::string answers = terminal_.TakeAnswers();
+        if (!version_answer_.empty() && received_.find("\x1b[>0q") != std::string::npos) {
+          answers += "\x1bP>|" + version_answer_ + "\x1b\\";
+          version_answer_.clear();
+        }
         if (!answers.empty()) Send(answers);
       }
     }
@@ -189,6 +193,9 @@ class PtyRun {
   void PumpUntilStarted() {
     Pump(10000, [&] { return !ModesAsBefore(); });
   }
+
+  // Answers the version query as a terminal of this name would.
+  void AnswerVersionAs(std::string name) { version_answer_ = std::move(name); }
 
   void Send(std::string_view bytes) {
     [[maybe_unused]] const ssize_t n = write(master_, bytes.data(), bytes.size());
@@ -239,6 +246,7 @@ class PtyRun {
   bool exited_ = false;
   termios modes_before_{};
   std::string received_;
+  std::string version_answer_;
 };
 
 // The report a draw scenario will write: every code in every attribute,
@@ -322,6 +330,17 @@ TEST(TerminalPty, KittyKeyboardIsTurnedOnWhenOfferedAndOffAtTheEnd) {
   ASSERT_NE(pop, std::string::npos);
   EXPECT_GT(pop, run.received().find("\x1b[>13u"));
   ExpectHandedBack(run, "kitty");
+}
+
+TEST(TerminalPty, AnXtermThatNamesItselfIsDrawnIn256ColoursThoughTermSaysEight) {
+  PtyRun run("draw", "xterm", "C.UTF-8");
+  run.AnswerVersionAs("XTerm(379)");
+  const Report expected = DrawnScreen();
+  run.PumpUntilShown(expected);
+  EXPECT_EQ(run.terminal().DifferenceFrom(expected.cells, expected.cursor), "");
+  EXPECT_NE(run.received().find("38;5;"), std::string::npos);
+  run.Send("\x1b");
+  ASSERT_TRUE(WIFEXITED(run.WaitForExit()));
 }
 
 TEST(TerminalPty, MonochromeScreen) {

@@ -14,7 +14,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
   pc::TerminalCaps caps;
-  caps.colour = static_cast<pc::ColourDepth>(data[0] % 3);
+  caps.colour = static_cast<pc::ColourDepth>(data[0] % 4);
   caps.erase_keeps_colour = (data[0] & 0x04) != 0;
   caps.synchronized_update = (data[0] & 0x08) != 0;
   caps.blink = (data[0] & 0x10) != 0 ? pc::BlinkBy::Renderer : pc::BlinkBy::Terminal;

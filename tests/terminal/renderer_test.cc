@@ -83,7 +83,8 @@ TEST(Renderer, FirstFrameShowsEveryGlyphAndColourInEachColourDepth) {
       {"24-bit", Caps(ColourDepth::TrueColour)},
       {"256 colours", Caps(ColourDepth::Palette256)},
       {"16 colours", Caps(ColourDepth::Ansi16)},
-      {"Linux console", Caps(ColourDepth::Ansi16, true, true)},
+      {"8 colours and bold", Caps(ColourDepth::Ansi8)},
+      {"Linux console", Caps(ColourDepth::Ansi8, true, true)},
       {"no erase colour", Caps(ColourDepth::TrueColour, false)},
   };
   for (const auto& row : rows) {
@@ -120,7 +121,8 @@ TEST(Renderer, ExactCgaColoursIn24Bit) {
   EXPECT_EQ(PenChange(Pen{0x07}, 0x07, Caps(ColourDepth::Palette256)), "");
   EXPECT_EQ(PenChange(Pen{0x07}, 0x0E, Caps(ColourDepth::Palette256)), "\x1b[38;5;227m");
   EXPECT_EQ(PenChange(Pen{0x07}, 0x0C, Caps(ColourDepth::Ansi16)), "\x1b[91m");
-  EXPECT_EQ(PenChange(Pen{0x07}, 0x0C, Caps(ColourDepth::Ansi16, true, true)), "\x1b[1;31m");
+  EXPECT_EQ(PenChange(Pen{0x07}, 0x0C, Caps(ColourDepth::Ansi8)), "\x1b[1;31m");
+  EXPECT_EQ(PenChange(Pen{0x0C}, 0x04, Caps(ColourDepth::Ansi8)), "\x1b[22;31m");
 }
 
 TEST(Renderer, NothingChangedSendsNothing) {
@@ -193,7 +195,8 @@ TEST(Renderer, CursorShownHiddenAndShaped) {
   Fill(display, ' ', 0x07);
   display.Cursor() = {5, 5, false, CursorShape::Underline};
   for (const bool linux_console : {false, true}) {
-    TerminalCaps caps = Caps(ColourDepth::Ansi16, true, linux_console);
+    TerminalCaps caps =
+        Caps(linux_console ? ColourDepth::Ansi8 : ColourDepth::Ansi16, true, linux_console);
     if (linux_console) caps.cursor = CursorStyle::LinuxConsole;
     Screen screen(caps);
     EXPECT_NE(screen.Render(display).find("\x1b[?25l"), std::string::npos);
@@ -259,8 +262,8 @@ TEST(Renderer, SynchronizedUpdateAroundLargeFramesOnly) {
 // Any run of screens, drawn one after another, shows as the PC showed it.
 TEST(Renderer, RandomRunsOfScreensAlwaysShowExactly) {
   std::mt19937 random(1234);
-  for (const ColourDepth depth :
-       {ColourDepth::TrueColour, ColourDepth::Palette256, ColourDepth::Ansi16}) {
+  for (const ColourDepth depth : {ColourDepth::TrueColour, ColourDepth::Palette256,
+                                  ColourDepth::Ansi16, ColourDepth::Ansi8}) {
     for (const bool erase_keeps_colour : {true, false}) {
       Display display;
       Screen screen(Caps(depth, erase_keeps_colour));

@@ -25,6 +25,7 @@ std::uint32_t Expected(int colour, bool background, pc::ColourDepth depth) {
       return Packed(pc::CgaColour(colour));
     case pc::ColourDepth::Palette256:
       return static_cast<std::uint32_t>(pc::NearestPaletteIndex(colour));
+    case pc::ColourDepth::Ansi8:
     case pc::ColourDepth::Ansi16:
       return static_cast<std::uint32_t>(pc::AnsiHue(colour) + (!background && colour >= 8 ? 8 : 0));
   }
@@ -99,7 +100,8 @@ ShownCell EmulatedTerminal::Cell(int row, int column) const {
   shown.default_background = VTERM_COLOR_IS_DEFAULT_BG(&cell.bg);
   const auto colour = [this](VTermColor c, bool bold) -> std::uint32_t {
     // Indexed colours are compared by index: palettes differ between terminals.
-    if (depth_ == pc::ColourDepth::Ansi16 && VTERM_COLOR_IS_INDEXED(&c)) {
+    const bool sixteen = depth_ == pc::ColourDepth::Ansi8 || depth_ == pc::ColourDepth::Ansi16;
+    if (sixteen && VTERM_COLOR_IS_INDEXED(&c)) {
       return c.indexed.idx + (bold && c.indexed.idx < 8 ? 8u : 0u);
     }
     if (depth_ == pc::ColourDepth::Palette256 && VTERM_COLOR_IS_INDEXED(&c)) return c.indexed.idx;
