@@ -1,7 +1,7 @@
 #include "platform/host.h"
 
 #include <algorithm>
-#include <csignal>
+#include <exception>
 
 namespace pc {
 namespace {
@@ -11,11 +11,7 @@ Machine* current_machine = nullptr;
 Machine::Machine(Backend& backend)
     : backend_(backend),
       speaker_(backend),
-      dos_(display_, speaker_, backend.DirectoryFd(), &backend) {
-  // A write past the file size limit must come back as a short write (a full
-  // disk), not kill the program.
-  std::signal(SIGXFSZ, SIG_IGN);
-}
+      dos_(display_, speaker_, backend.DirectoryFd(), &backend) {}
 
 Machine& Current() { return *current_machine; }
 
@@ -72,16 +68,23 @@ int Machine::Run(const std::function<void()>& program) {
   Machine* const previous = current_machine;
   current_machine = this;
   int code = 0;
+  std::exception_ptr failure;
   try {
     program();
   } catch (const ProgramExit& exit) {
     code = exit.code;
   } catch (const BackendStop&) {
     code = NotEnded;
+  } catch (...) {
+    // Anything else ends the run too: the files are closed and the terminal
+    // handed back before the failure goes on to the caller.
+    code = NotEnded;
+    failure = std::current_exception();
   }
   dos_.CloseAll();
   backend_.Finish(display_, code);
   current_machine = previous;
+  if (failure) std::rethrow_exception(failure);
   return code;
 }
 

@@ -82,7 +82,9 @@ class Machine {
   void SetShutdownHandler(std::function<void()> handler) { shutdown_ = std::move(handler); }
 
   // Runs a program to its end and returns its exit code (NotEnded if the
-  // back end stopped it first). The terminal is handed back either way.
+  // back end stopped it first). However the run ends, the program's files are
+  // closed and the terminal is handed back; an exception other than the
+  // program's exit then goes on to the caller.
   static constexpr int NotEnded = -1;
   int Run(const std::function<void()>& program);
 

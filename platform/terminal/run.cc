@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <exception>
 
 #include "platform/sound/sound_card_speaker.h"
 #include "platform/terminal/terminal_backend.h"
@@ -17,6 +19,9 @@ int RunInTerminal(const std::function<void()>& program) {
                  program_invocation_short_name);
     return 1;
   }
+  // A write past the file size limit (ulimit -f) comes back short, as on a
+  // full disk, instead of killing the program with the terminal taken over.
+  std::signal(SIGXFSZ, SIG_IGN);
   TerminalBackend backend(STDIN_FILENO, STDOUT_FILENO, CapsFor(EnvironmentOfProcess()));
   if (!backend.Start()) {
     std::fprintf(stderr, "%s: cannot set up the terminal\n", program_invocation_short_name);
@@ -26,7 +31,14 @@ int RunInTerminal(const std::function<void()>& program) {
   const auto speaker = MakeSoundCardSpeaker(backend.TerminalBellSink());
   backend.SetSpeakerSink(*speaker);
   Machine machine(backend);
-  return machine.Run(program);
+  try {
+    return machine.Run(program);
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, failure.what());
+  } catch (...) {
+    std::fprintf(stderr, "%s: stopped on an unknown failure\n", program_invocation_short_name);
+  }
+  return 1;
 }
 
 }  // namespace pc

@@ -1,6 +1,5 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -88,17 +87,15 @@ TEST(DosFiles, ReadOnlyFileIsAccessDenied) {
 
 TEST(DosFiles, FullDiskIsAShortWrite) {
   Fixture f;
-  rlimit old{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  rlimit tiny = old;
-  tiny.rlim_cur = 100;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
-  FileHandle handle = 0;
-  ASSERT_EQ(f.dos.Create("big.txt", handle), 0);
-  const std::string block(150, 'x');
+  std::uint16_t error = 0;
   std::size_t written = 0;
-  const std::uint16_t error = f.dos.Write(handle, Bytes(block), written);
-  setrlimit(RLIMIT_FSIZE, &old);
+  {
+    const testing_support::FileSizeLimit limit(100);
+    FileHandle handle = 0;
+    ASSERT_EQ(f.dos.Create("big.txt", handle), 0);
+    const std::string block(150, 'x');
+    error = f.dos.Write(handle, Bytes(block), written);
+  }
   EXPECT_EQ(error, 0);
   EXPECT_EQ(written, 100u);
 }

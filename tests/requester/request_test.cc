@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -163,13 +162,10 @@ TEST(AsciiRequest, AFullDiskWhenTheAnswersGoOutStopsBeforeTheClosingLines) {
   run.Type(RequestStart, "\r");
   TypeAnswers(run, EmptyAnswers);
   run.Type(100, "k");  // the key that the report waits for
-  rlimit saved{};
-  getrlimit(RLIMIT_FSIZE, &saved);
-  rlimit tight = saved;
-  tight.rlim_cur = 50;  // files stop growing at 50 bytes, as on a full disk
-  setrlimit(RLIMIT_FSIZE, &tight);
-  run.Go(2000);
-  setrlimit(RLIMIT_FSIZE, &saved);
+  {
+    const testing_support::FileSizeLimit limit(50);  // files stop growing at 50 bytes
+    run.Go(2000);
+  }
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.End().Row(13).substr(0, 44), "ok now I will compile this shit, hOld on... ");
   EXPECT_EQ(run.End().TrimmedRow(15), "Disk full in module ZOLTY    at address 1F3A:0305");

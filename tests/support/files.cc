@@ -1,5 +1,6 @@
 #include "tests/support/files.h"
 
+#include <csignal>
 #include <fstream>
 #include <sstream>
 
@@ -13,12 +14,18 @@ std::string ReadWholeFile(const std::string& path) {
 }
 
 FileSizeLimit::FileSizeLimit(rlim_t bytes) {
+  // The test is the host here: a write past the limit comes back short, as
+  // the programs' start-up has it, instead of killing the test.
+  saved_signal_ = std::signal(SIGXFSZ, SIG_IGN);
   getrlimit(RLIMIT_FSIZE, &saved_);
   rlimit tight = saved_;
   tight.rlim_cur = bytes;
   setrlimit(RLIMIT_FSIZE, &tight);
 }
 
-FileSizeLimit::~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
+FileSizeLimit::~FileSizeLimit() {
+  setrlimit(RLIMIT_FSIZE, &saved_);
+  std::signal(SIGXFSZ, saved_signal_);
+}
 
 }  // namespace testing_support

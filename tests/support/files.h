@@ -21,6 +21,7 @@ class FileSizeLimit {
 
  private:
   rlimit saved_{};
+  void (*saved_signal_)(int) = nullptr;
 };
 
 }  // namespace testing_support

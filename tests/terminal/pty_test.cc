@@ -435,6 +435,32 @@ TEST(TerminalPty, ACrashHandsTheTerminalBackAndDiesOfTheSignal) {
   }
 }
 
+TEST(TerminalPty, AFailureInsideTheProgramHandsTheTerminalBackThenSaysWhat) {
+  PtyRun run("throw", "xterm-256color", "C.UTF-8");
+  run.PumpUntilShown(DrawnScreen());
+  run.Send("x");
+  const int status = run.WaitForExit();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  ExpectHandedBack(run, "throw");
+  const std::string message = "terminal_probe: the probe's disk controller is on fire\r\n";
+  ASSERT_TRUE(run.received().ends_with(message)) << run.received().substr(run.received().size() - 80);
+}
+
+TEST(TerminalPty, AWritePastTheFileSizeLimitDoesNotKillTheProgram) {
+  PtyRun run("draw", "xterm-256color", "C.UTF-8");
+  run.PumpUntilShown(DrawnScreen());
+  std::ifstream status("/proc/" + std::to_string(run.pid()) + "/status");
+  std::string line;
+  unsigned long long ignored = 0;
+  while (std::getline(status, line)) {
+    if (line.starts_with("SigIgn:")) ignored = std::stoull(line.substr(7), nullptr, 16);
+  }
+  EXPECT_NE(ignored & (1ULL << (SIGXFSZ - 1)), 0u) << "SIGXFSZ is not ignored";
+  run.Send("\x1b");
+  ASSERT_TRUE(WIFEXITED(run.WaitForExit()));
+}
+
 TEST(TerminalPty, ASmallTerminalShowsANoticeUntilItIsResized) {
   PtyRun run("draw", "xterm-256color", "C.UTF-8", 20, 60);
   run.Pump(10000, [&] { return run.terminal().RowText(0, 60).find("80x25") != std::string::npos; });

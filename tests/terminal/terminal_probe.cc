@@ -2,11 +2,12 @@
 // what its scenario says, and writes what the PC's screen held (and the keys
 // it got) to a file, for the test to compare with what the terminal shows.
 //   terminal_probe <scenario> <report file>
-// Scenarios: draw, echo, mono, bells, wait, crash, abort, exit. Esc ends the
-// first five; the last three die after the first key.
+// Scenarios: draw, echo, mono, bells, wait, crash, abort, exit, throw. Esc
+// ends the first five; the last four die after the first key.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -77,7 +78,8 @@ void Run(std::string_view scenario) {
     WriteReport("break");
     pc::Current().dos().Exit(5);
   });
-  const bool dies = scenario == "crash" || scenario == "abort" || scenario == "exit";
+  const bool dies =
+      scenario == "crash" || scenario == "abort" || scenario == "exit" || scenario == "throw";
   if (scenario == "draw" || scenario == "wait" || dies) {
     DrawEverything();
     display.Cursor() = {12, 40, true, pc::CursorShape::HalfBlock};
@@ -108,6 +110,7 @@ void Run(std::string_view scenario) {
     WriteReport(scenario.data());
     if (scenario == "crash") std::raise(SIGSEGV);
     if (scenario == "abort") std::abort();
+    if (scenario == "throw") throw std::runtime_error("the probe's disk controller is on fire");
     std::exit(3);  // an exit from deep inside, past the machine's end
   }
   TakeKeysUntilEsc(scenario == "echo");
