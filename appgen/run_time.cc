@@ -34,11 +34,15 @@ void WriteOutBuffer(OutFile& file) {
   file.buffered = 0;
 }
 
+void MarkClosed(OutFile& file) {
+  file.open = false;
+  if (open_file == &file) open_file = nullptr;
+}
+
 void CloseHandle(OutFile& file) {
   const std::uint16_t error = Pc().dos().Close(file.handle);
   if (error != pc::dos_error::None) Fail(IoErrorFromDos(error));
-  file.open = false;
-  if (open_file == &file) open_file = nullptr;
+  MarkClosed(file);
 }
 
 }  // namespace
@@ -93,7 +97,11 @@ void OutFileEndLine(OutFile& file) {
 void OutFileClose(OutFile& file) {
   if (!file.open) return Fail(io_error::FileNotOpen);
   WriteOutBuffer(file);
-  CloseHandle(file);
+  if (pending_io_error == 0) return CloseHandle(file);
+  // With an error pending the file is incomplete: it is dropped, and the old
+  // file stays as it was.
+  Pc().dos().Discard(file.handle);
+  MarkClosed(file);
 }
 
 void CheckIo(Location location) {

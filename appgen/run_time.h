@@ -50,14 +50,17 @@ void StartRunTime();
 // The run-time error number of an operating-system error number.
 std::uint16_t IoErrorFromDos(std::uint16_t dos_error);
 
-// Creates the file (or empties an existing one) and opens it for output
+// Creates the file (or replaces an existing one) and opens it for output
 // with an empty buffer; a refusal leaves it closed with its error pending.
+// The new file is written beside the old one and takes its place at the
+// close; a failed run leaves the old file as it was.
 void OutFileCreate(OutFile& file, std::string_view name);
 // Appends the text to the buffer, writing it out each time it holds 128 bytes.
 void OutFileWrite(OutFile& file, std::string_view text);
 // Appends a carriage return and a line feed.
 void OutFileEndLine(OutFile& file);
-// Writes out the buffer, closes the file and marks it closed.
+// Writes out the buffer, closes the file (it takes the old one's place now)
+// and marks it closed.
 void OutFileClose(OutFile& file);
 
 // Stops with the pending error number and the location, if one is pending.

@@ -12,17 +12,12 @@ namespace {
 
 constexpr int LastChannel = 255;
 constexpr std::size_t BufferBytes = 512;
-// No line breaks are ever added to a file line.
-constexpr int FileWidth = 255;
 
-enum class ChannelMode : std::uint8_t { Output };
-
+// A channel is open for output, and no line breaks are ever added to its lines.
 struct Channel {
   int number = 0;
-  ChannelMode mode = ChannelMode::Output;
   pc::FileHandle handle = 0;
   std::string full_name;
-  int width = FileWidth;
   // The old contents of a replaced file stay until the first write-out.
   bool truncate_pending = true;
   std::array<std::uint8_t, BufferBytes> buffer{};
@@ -77,11 +72,12 @@ std::string FullFileName(std::string_view name) {
   return full;
 }
 
-// Takes the channel out of the table and closes its file as it stands.
+// Takes the channel out of the table; a file not yet complete is dropped and
+// the file it was to replace stays as it was.
 void Forget(int number) {
   Channel* channel = Find(number);
   if (channel == nullptr) return;
-  Dos().Close(channel->handle);
+  Dos().Discard(channel->handle);
   std::erase_if(channels, [number](const Channel& c) { return c.number == number; });
 }
 
@@ -113,23 +109,20 @@ void PutByte(Channel& channel, std::uint8_t byte) {
   channel.buffer[channel.fill++] = byte;
 }
 
+// The file is complete: it takes the place of the old one.
+void Commit(Channel& channel) {
+  const std::uint16_t error = Dos().Commit(channel.handle);
+  if (error != pc::dos_error::None) StopWriteOut(channel.number, MessageForDosError(error));
+}
+
 // Writes the buffer out, leaves the file position at the end and closes the
 // file; nothing is added to the file.
 void CloseChannel(Channel& channel) {
   WriteOut(channel);
   std::int64_t position = 0;
   Dos().Seek(channel.handle, 0, 2, position);
+  Commit(channel);
   Forget(channel.number);
-}
-
-// Opens the file for writing, creating it first when it does not exist.
-std::uint16_t OpenOrCreate(std::string_view name, pc::FileHandle& handle) {
-  std::uint16_t error = Dos().OpenForWriting(name, handle);
-  if (error != pc::dos_error::FileNotFound) return error;
-  error = Dos().Create(name, handle);
-  if (error != pc::dos_error::None) return error;
-  Dos().Close(handle);
-  return Dos().OpenForWriting(name, handle);
 }
 
 }  // namespace
@@ -154,7 +147,9 @@ void OpenOutputFile(std::string_view name, int channel) {
       StopWithError(ErrorMessage::FileAlreadyOpen, site::OpenOutputFile);
   }
   pc::FileHandle handle = 0;
-  const std::uint16_t error = OpenOrCreate(name, handle);
+  // A refusal of the existing file (read-only, a directory, not a file at all)
+  // or of its directory comes here; the old contents stay until the write-out.
+  const std::uint16_t error = Dos().Create(name, handle);
   if (error != pc::dos_error::None) StopWithError(MessageForDosError(error), site::OpenOutputFile);
   Channel& opened = channels.emplace_back();
   opened.number = channel;
@@ -166,14 +161,10 @@ void PrintToFile(int channel, std::string_view text, bool line_end) {
   NoteStatement();
   Channel* target = (channel < 1 || channel > LastChannel) ? nullptr : Find(channel);
   if (target == nullptr) StopWithError(ErrorMessage::BadFileNameOrNumber, site::PrintToFile);
-  if (target->mode != ChannelMode::Output)
-    StopWithError(ErrorMessage::BadFileMode, site::PrintToFile);
-  State().current_channel = channel;
   for (const char c : text) PutByte(*target, static_cast<std::uint8_t>(c));
   if (!line_end) return;
   PutByte(*target, 13);
   PutByte(*target, 10);
-  State().current_channel = 0;
 }
 
 void WriteOutChannel(int channel) {
@@ -181,6 +172,7 @@ void WriteOutChannel(int channel) {
   Channel* target = (channel < 1 || channel > LastChannel) ? nullptr : Find(channel);
   if (target == nullptr) StopWithError(ErrorMessage::BadFileNameOrNumber, site::PrintToFile);
   WriteOut(*target);
+  Commit(*target);
 }
 
 void CloseAllChannels() {

@@ -10,13 +10,15 @@
 namespace console {
 
 // Opens the named file in the current directory for output as the channel
-// (1-255): an existing file is replaced at the first write-out, a missing one
-// is created. Stops with the matching message when that is refused.
+// (1-255): the new file is written beside the old one and takes its place
+// when it is complete (at WriteOutChannel or the close); a failure leaves the
+// old file as it was. Stops with the matching message when that is refused.
 void OpenOutputFile(std::string_view name, int channel);
 // Puts the text's bytes into the channel's buffer unchanged; with a line end,
 // carriage return and line feed follow.
 void PrintToFile(int channel, std::string_view text, bool line_end);
-// Writes the channel's buffer to the file now, so what was printed is on disk.
+// Writes the channel's buffer to the file now, and the file takes the place
+// of the old one: what was printed is on disk under the file's name.
 void WriteOutChannel(int channel);
 // Writes out and closes every open channel, as the program's end does.
 void CloseAllChannels();

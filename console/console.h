@@ -28,7 +28,6 @@ struct ConsoleState {
   // emulated adapter has no snow.
   bool cga_snow = false;
   bool vertical_retrace_seen = false;
-  int current_channel = 0;  // 0: the screen; else the file channel of this print statement
 
   // The operating system left the cursor on row 25: the window scrolls once
   // at the first screen statement.

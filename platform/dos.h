@@ -2,6 +2,8 @@
 // their DOS error numbers, and the end of the program with an exit code.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <map>
 #include <span>
@@ -76,18 +78,29 @@ class Dos {
   // Console output of every byte of a text.
   void WriteText(std::string_view text);
 
-  // Create a file with normal attributes, or empty an existing one, and open it for writing.
+  // Create a file with normal attributes, or replace an existing one, and open it for
+  // writing. The new contents go to a temporary file beside the old one, which
+  // takes the old one's place (and keeps its mode) at Commit or Close; until
+  // then the old file stays as it was. An existing file that could not be
+  // opened for writing is refused here: one with no write bit for anyone (the
+  // read-only attribute, whoever runs the program), a directory, and any other
+  // name that is not a regular file. A symbolic link is replaced, never followed.
   std::uint16_t Create(std::string_view name, FileHandle& handle);
-  // Open an existing file for writing, at position 0.
-  std::uint16_t OpenForWriting(std::string_view name, FileHandle& handle);
   // Write bytes at the file position; written < bytes.size() is a short write (disk full).
   std::uint16_t Write(FileHandle handle, std::span<const std::uint8_t> bytes, std::size_t& written);
   // Move the file position: origin 0 from the start, 1 from here, 2 from the end.
   std::uint16_t Seek(FileHandle handle, std::int64_t offset, int origin, std::int64_t& position);
   // A write of zero bytes: the file ends at the file position.
   std::uint16_t Truncate(FileHandle handle);
+  // The file is complete: a created file takes its place now, and the handle
+  // stays open on it.
+  std::uint16_t Commit(FileHandle handle);
+  // Commits the file, then closes it.
   std::uint16_t Close(FileHandle handle);
-  // Closes every file the program left open (at its end).
+  // Closes the file; a created file that is not committed yet is removed and
+  // the old file stays as it was.
+  void Discard(FileHandle handle);
+  // Discards every file the program left open (at its end).
   void CloseAll();
   std::size_t OpenFiles() const { return open_.size(); }
 
@@ -96,15 +109,25 @@ class Dos {
 
  private:
   void LineFeed();
+  // One open file; replaces names the file it takes the place of at the
+  // commit, temporary the name it has until then (both empty once committed).
+  struct OpenFile {
+    int fd = -1;
+    std::string temporary;
+    std::string replaces;
+  };
+
   int FdOf(FileHandle handle) const;
-  std::uint16_t NotFound(const std::string& path) const;
+  std::uint16_t CheckReplaceable(const std::string& path, mode_t& mode, uid_t& owner,
+                                 gid_t& group) const;
+  int CreateTemporary(const std::string& path, std::string& temporary) const;
 
   Display& display_;
   Speaker& speaker_;
   int directory_fd_;
   ConsoleListener* listener_;
-  std::map<FileHandle, int> open_;  // DOS handle -> host file descriptor
-  FileHandle next_handle_ = 5;      // 0-4 are the standard devices
+  std::map<FileHandle, OpenFile> open_;  // DOS handle -> host file
+  FileHandle next_handle_ = 5;           // 0-4 are the standard devices
 };
 
 }  // namespace pc

@@ -3,6 +3,7 @@
 
 #include "appgen/texts.h"
 #include "tests/appgen/tormex_run.h"
+#include "tests/support/existing_names.h"
 #include "tests/support/unprivileged.h"
 
 namespace appgen {
@@ -251,8 +252,7 @@ TEST(Tormex, AFullDiskStopsWithRuntimeError101AtTheSameStepEveryRun) {
       run.Go();
     }
     EXPECT_EQ(run.exit_code, 101);
-    EXPECT_EQ(run.File("tormex.app"), FileOf(Empty).substr(0, 100))
-        << "what reached the disk stays";
+    EXPECT_FALSE(run.Exists("tormex.app")) << "the incomplete file is dropped";
     message = run.backend.ConsoleLog();
   }
   // The buffer fills up first in the line of the second person known.
@@ -280,6 +280,7 @@ TEST(Tormex, AFullDiskStopsAtTheCheckOfTheStepThatWroteTheBufferOut) {
   };
   for (const Case& c : cases) {
     TormexRun run;
+    run.MakeFile("tormex.app", "the old application");
     ToTheForm(run);
     FillIn(run, c.answers);
     {
@@ -288,8 +289,11 @@ TEST(Tormex, AFullDiskStopsAtTheCheckOfTheStepThatWroteTheBufferOut) {
     }
     EXPECT_EQ(run.exit_code, 101) << c.name;
     EXPECT_EQ(run.backend.ConsoleLog(), c.message) << c.name;
-    EXPECT_EQ(run.File("tormex.app"), FileOf(c.stored).substr(0, c.disk_bytes))
-        << c.name << ": what reached the disk stays";
+    EXPECT_EQ(run.File("tormex.app"), "the old application")
+        << c.name << ": the old file stays as it was";
+    EXPECT_EQ(testing_support::DirectoryEntries(run.backend.Directory()),
+              std::vector<std::string>{"tormex.app"})
+        << c.name << ": no temporary left";
     EXPECT_NE(run.End().TrimmedRow(3).find("Handle:"), std::string::npos)
         << c.name << ": no closing screen";
   }

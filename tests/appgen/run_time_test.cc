@@ -7,6 +7,7 @@
 
 #include "appgen/console.h"
 #include "tests/appgen/tormex_run.h"
+#include "tests/support/existing_names.h"
 #include "tests/support/unprivileged.h"
 
 namespace appgen {
@@ -49,17 +50,22 @@ TEST(RunTime, TheBufferGoesToTheFileEvery128BytesAndAtTheClose) {
   run.Piece([&] {
     OutFile file;
     OutFileCreate(file, "out.txt");
-    sizes.push_back(run.File("out.txt").size());
+    const auto written = [&] {
+      return testing_support::ContentsBeside(run.backend.Directory(), "out.txt").size();
+    };
+    sizes.push_back(written());
     OutFileWrite(file, std::string(127, 'a'));
-    sizes.push_back(run.File("out.txt").size());
+    sizes.push_back(written());
     OutFileWrite(file, "b");
-    sizes.push_back(run.File("out.txt").size());
+    sizes.push_back(written());
     OutFileEndLine(file);
+    sizes.push_back(written());
     sizes.push_back(run.File("out.txt").size());
     OutFileClose(file);
     CheckIo(Here);
   });
-  EXPECT_EQ(sizes, (std::vector<std::size_t>{0, 0, 128, 128}));
+  EXPECT_EQ(sizes, (std::vector<std::size_t>{0, 0, 128, 128, 0}))
+      << "the new file is written beside the name, and takes it at the close";
   EXPECT_EQ(run.File("out.txt"), std::string(127, 'a') + "b\r\n");
   EXPECT_EQ(run.exit_code, 0);
 }
@@ -150,8 +156,9 @@ TEST(RunTime, AReadOnlyFileIsAccessDenied) {
   EXPECT_EQ(problem, "");
 }
 
-TEST(RunTime, AShortWriteIsDiskFull) {
+TEST(RunTime, AShortWriteIsDiskFullAndKeepsTheOldFile) {
   TormexRun run;
+  run.MakeFile("full.txt", "old");
   run.Piece([&] {
     OutFile file;
     OutFileCreate(file, "full.txt");
@@ -161,7 +168,37 @@ TEST(RunTime, AShortWriteIsDiskFull) {
   });
   EXPECT_EQ(run.exit_code, 101);
   EXPECT_EQ(run.backend.ConsoleLog(), "Runtime error 101 at 1234:ABCD.\r\n");
-  EXPECT_EQ(run.File("full.txt").size(), 100u);
+  EXPECT_EQ(run.File("full.txt"), "old");
+  EXPECT_EQ(testing_support::DirectoryEntries(run.backend.Directory()),
+            std::vector<std::string>{"full.txt"})
+      << "no temporary left";
+}
+
+TEST(RunTime, TheExistingNameIsReplacedOrRefusedAtTheCreation) {
+  for (const testing_support::ExistingName& existing : testing_support::ExistingNames()) {
+    TormexRun run;
+    existing.make(run.backend.Directory(), "tormex.app");
+    {
+      const testing_support::BlockingCallLimit limit(10);
+      run.Piece([] {
+        OutFile file;
+        OutFileCreate(file, "tormex.app");
+        CheckIo(Here);
+        OutFileWrite(file, "new");
+        OutFileEndLine(file);
+        OutFileClose(file);
+        CheckIo({0x1234, 0xFFFF});
+      });
+    }
+    EXPECT_EQ(run.exit_code, existing.refused ? 5 : 0) << existing.what;
+    EXPECT_EQ(run.backend.ConsoleLog(),
+              existing.refused ? "Runtime error 005 at 1234:ABCD.\r\n" : "")
+        << existing.what;
+    EXPECT_EQ(testing_support::ExistingNameProblem(existing, run.backend.Directory(), "tormex.app",
+                                                   "new\r\n"),
+              "")
+        << existing.what;
+  }
 }
 
 TEST(RunTime, ATerminationSignalClosesTheOpenFileAsTheEndWould) {

@@ -6,12 +6,14 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "console/channels.h"
 #include "console/console.h"
 #include "platform/scripted/scripted_backend.h"
-#include "tests/support/unprivileged.h"
+#include "tests/support/existing_names.h"
 #include "tests/support/files.h"
+#include "tests/support/unprivileged.h"
 
 namespace console {
 namespace {
@@ -38,8 +40,17 @@ struct ChannelRun {
       EndProgram();
     });
   }
-  std::string File(std::string_view name) const { return testing_support::ReadWholeFile(backend.PathOf(name)); }
+  std::string File(std::string_view name) const {
+    return testing_support::ReadWholeFile(backend.PathOf(name));
+  }
   std::string Path(std::string_view name) const { return backend.PathOf(name); }
+  // The new file while it is written beside the old one.
+  std::string Beside(std::string_view name) const {
+    return testing_support::ContentsBeside(backend.Directory(), std::string(name));
+  }
+  std::vector<std::string> Entries() const {
+    return testing_support::DirectoryEntries(backend.Directory());
+  }
   // The fault report line for a message at a statement's address.
   bool Reported(std::string_view message, std::string_view address) const {
     const std::string line = "\r\n" + std::string(message) + " in module ZOLTY    at address " +
@@ -81,16 +92,20 @@ TEST(Channel, ALongerExistingFileIsReplacedExactly) {
   ChannelRun run;
   const std::string old_contents(3000, 'o');
   std::ofstream(run.Path("zolty.req"), std::ios::binary) << old_contents;
-  std::string before_write_out;
+  std::string before_write_out, after_write_out;
   run.Go([&] {
     OpenOutputFile("zolty.req", 1);
     for (int i = 0; i < 10; ++i) PrintRequestLine("label : ", "answer");
     before_write_out = run.File("zolty.req");
+    WriteOutChannel(1);
+    after_write_out = run.File("zolty.req");
   });
-  EXPECT_EQ(before_write_out, old_contents) << "the old contents stay until the first write-out";
+  EXPECT_EQ(before_write_out, old_contents) << "the old contents stay until the write-out";
   std::string expected;
   for (int i = 0; i < 10; ++i) expected += "label : answer\r\n";
+  EXPECT_EQ(after_write_out, expected) << "the file takes the old one's place at the write-out";
   EXPECT_EQ(run.File("zolty.req"), expected);
+  EXPECT_EQ(run.Entries(), std::vector<std::string>{"zolty.req"});
 }
 
 TEST(Channel, NothingPrintedLeavesAnEmptyFile) {
@@ -107,9 +122,9 @@ TEST(Channel, TheBufferGoesOutIn512ByteBlocks) {
   run.Go([&] {
     OpenOutputFile("zolty.req", 1);
     PrintToFile(1, text.substr(0, 512), false);
-    on_disk_at_512 = run.File("zolty.req");
+    on_disk_at_512 = run.Beside("zolty.req");
     PrintToFile(1, text.substr(512), false);
-    on_disk_at_513 = run.File("zolty.req");
+    on_disk_at_513 = run.Beside("zolty.req");
     WriteOutChannel(1);
     on_disk_after_write_out = run.File("zolty.req");
   });
@@ -117,20 +132,6 @@ TEST(Channel, TheBufferGoesOutIn512ByteBlocks) {
   EXPECT_EQ(on_disk_at_513, text.substr(0, 512));
   EXPECT_EQ(on_disk_after_write_out, text);
   EXPECT_EQ(run.File("zolty.req"), text);
-}
-
-TEST(Channel, PrintMakesTheChannelCurrentUntilItsLineEnd) {
-  ChannelRun run;
-  int during = -1, after = -1;
-  run.Go([&] {
-    OpenOutputFile("zolty.req", 1);
-    PrintToFile(1, "label", false);
-    during = State().current_channel;
-    PrintToFile(1, "answer", true);
-    after = State().current_channel;
-  });
-  EXPECT_EQ(during, 1);
-  EXPECT_EQ(after, 0);
 }
 
 struct StopCase {
@@ -197,8 +198,9 @@ TEST(Channel, AReadOnlyExistingFileIsRefused) {
   EXPECT_EQ(problem, "");
 }
 
-TEST(Channel, AFullDiskAtTheWriteOutStopsWithDiskFull) {
+TEST(Channel, AFullDiskAtTheWriteOutStopsWithDiskFullAndKeepsTheOldFile) {
   ChannelRun run;
+  std::ofstream(run.Path("zolty.req"), std::ios::binary) << "old request";
   std::size_t open_during_key_wait = 99;
   run.backend.OnWait([&](const pc::Display&, std::int64_t) {
     open_during_key_wait = run.machine.dos().OpenFiles();
@@ -213,7 +215,8 @@ TEST(Channel, AFullDiskAtTheWriteOutStopsWithDiskFull) {
   EXPECT_TRUE(run.Reported("Disk full", "1F3A:0305")) << run.backend.ConsoleLog();
   EXPECT_FALSE(run.reached_end);
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.File("zolty.req"), std::string(100, 'd')) << "what was written stays";
+  EXPECT_EQ(run.File("zolty.req"), "old request") << "the old file stays as it was";
+  EXPECT_EQ(run.Entries(), std::vector<std::string>{"zolty.req"}) << "no temporary left";
   EXPECT_EQ(open_during_key_wait, 0u) << "the file is closed before the report's key wait";
 }
 
@@ -231,7 +234,7 @@ TEST(Channel, AFullDiskAtTheEndStillClosesTheOtherChannels) {
   EXPECT_TRUE(run.reached_end);
   EXPECT_TRUE(run.Reported("Disk full", "1F3A:0305")) << run.backend.ConsoleLog();
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.File("big.txt"), std::string(100, 'b'));
+  EXPECT_EQ(run.Entries(), std::vector<std::string>{"small.txt"}) << "the incomplete file is gone";
   EXPECT_EQ(run.File("small.txt"), "small\r\n");
 }
 
@@ -244,6 +247,30 @@ TEST(Channel, ATerminationWritesTheFileOut) {
     SleepSeconds(99);
   });
   EXPECT_EQ(run.File("zolty.req"), "kept\r\n");
+}
+
+TEST(Channel, TheExistingNameIsReplacedOrRefusedAtTheOpen) {
+  for (const testing_support::ExistingName& existing : testing_support::ExistingNames()) {
+    ChannelRun run;
+    existing.make(run.backend.Directory(), "zolty.req");
+    {
+      const testing_support::BlockingCallLimit limit(10);
+      run.Go([] {
+        OpenOutputFile("zolty.req", 1);
+        PrintToFile(1, "new", true);
+      });
+    }
+    EXPECT_EQ(run.exit_code, 0) << existing.what;
+    EXPECT_EQ(run.reached_end, !existing.refused) << existing.what;
+    if (existing.refused) {
+      EXPECT_TRUE(run.Reported("Path/File access error", "1F3A:0241"))
+          << existing.what << ": " << run.backend.ConsoleLog();
+    }
+    EXPECT_EQ(testing_support::ExistingNameProblem(existing, run.backend.Directory(), "zolty.req",
+                                                   "new\r\n"),
+              "")
+        << existing.what;
+  }
 }
 
 struct DosErrorCase {

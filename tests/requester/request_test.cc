@@ -7,8 +7,8 @@
 #include "requester/mail_address.h"
 #include "requester/texts.h"
 #include "tests/requester/zolty_run.h"
-#include "tests/support/unprivileged.h"
 #include "tests/support/files.h"
+#include "tests/support/unprivileged.h"
 
 namespace requester {
 namespace {
@@ -150,7 +150,8 @@ TEST(AsciiRequest, AReadOnlyRequestFileStopsWithTheFaultReport) {
         0) {
       return "report not on row 16: " + run.End().TrimmedRow(15);
     }
-    if (testing_support::ReadWholeFile(run.backend.PathOf("zolty.req")) != "old request") return "the file changed";
+    if (testing_support::ReadWholeFile(run.backend.PathOf("zolty.req")) != "old request")
+      return "the file changed";
     if (run.backend.NowNs() != pc::Seconds(100)) return "the stop did not wait for a key";
     return "";
   });
@@ -159,6 +160,7 @@ TEST(AsciiRequest, AReadOnlyRequestFileStopsWithTheFaultReport) {
 
 TEST(AsciiRequest, AFullDiskWhenTheAnswersGoOutStopsBeforeTheClosingLines) {
   ZoltyRun run;
+  { std::ofstream(run.backend.PathOf("zolty.req")) << "old request"; }
   run.Type(RequestStart, "\r");
   TypeAnswers(run, EmptyAnswers);
   run.Type(100, "k");  // the key that the report waits for
@@ -171,8 +173,8 @@ TEST(AsciiRequest, AFullDiskWhenTheAnswersGoOutStopsBeforeTheClosingLines) {
   EXPECT_EQ(run.End().TrimmedRow(15), "Disk full in module ZOLTY    at address 1F3A:0305");
   EXPECT_EQ(run.End().TrimmedRow(17), "Hit any key to return to system");
   EXPECT_EQ(run.End().TrimmedRow(14), "") << "no closing line";
-  EXPECT_EQ(testing_support::ReadWholeFile(run.backend.PathOf("zolty.req")), LabelsOnly.substr(0, 50))
-      << "what was written stays";
+  EXPECT_EQ(testing_support::ReadWholeFile(run.backend.PathOf("zolty.req")), "old request")
+      << "the old file stays as it was";
   EXPECT_EQ(run.backend.NowNs(), pc::Seconds(100)) << "stopped at once, then waited for the key";
 }
 
