@@ -48,7 +48,8 @@ TEST(MachineRun, AFailureClosesTheFilesAndHandsTheTerminalBackThenGoesOn) {
   EXPECT_EQ(backend.ExitCode(), Machine::NotEnded);
   EXPECT_EQ(backend.FinalScreen().TrimmedRow(0), "failing");
   EXPECT_EQ(OpenDescriptors(), descriptors_before) << "the file was left open";
-  EXPECT_EQ(testing_support::ReadWholeFile(backend.PathOf("half.txt")), "half");
+  EXPECT_FALSE(std::filesystem::exists(backend.PathOf("half.txt")))
+      << "the incomplete file is dropped, as any failed file is";
 }
 
 }  // namespace
