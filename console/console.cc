@@ -61,7 +61,9 @@ void WaitForRetrace() {
   state.vertical_retrace_seen = (status & pc::StatusVerticalRetrace) != 0;
 }
 
-void BlankRow(int row) { Pc().display().Current().BlankRow(row - 1, state.BlankAttr); }
+void BlankRow(int row) {
+  Pc().display().Current().BlankRow(row - 1, state.BlankAttr);
+}
 
 // Rows 2-24 move up to rows 1-23; row 24 becomes blank; row 25 stays.
 void ScrollWindow() {
@@ -209,11 +211,14 @@ void SleepSeconds(std::int32_t seconds) {
     machine.keyboard().SetKeyDownHandler([] {
       if (state.sleeping) state.sleeping = state.countdown_armed = false;
     });
-    machine.SetTickHandler([] {
-      if (state.countdown_armed && --state.countdown_ticks == 0) {
-        state.sleeping = state.countdown_armed = false;
-      }
-    });
+    // The host sleeps until the countdown's last tick; no other tick matters.
+    machine.SetTickHandler(
+        [] {
+          if (state.countdown_armed && --state.countdown_ticks == 0) {
+            state.sleeping = state.countdown_armed = false;
+          }
+        },
+        [] { return state.countdown_armed ? std::int64_t{state.countdown_ticks} : pc::NoTick; });
   }
   state.countdown_armed = seconds >= 1 && seconds <= 131071;
   if (state.countdown_armed) {

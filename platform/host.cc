@@ -13,7 +13,9 @@ Machine::Machine(Backend& backend)
       speaker_(backend),
       dos_(display_, speaker_, backend.DirectoryFd(), &backend) {}
 
-Machine& Current() { return *current_machine; }
+Machine& Current() {
+  return *current_machine;
+}
 
 void Machine::DispatchTicksUntil(std::int64_t time_ns) {
   while (TickTimeNs(ticks_ + 1) <= time_ns) {
@@ -22,46 +24,74 @@ void Machine::DispatchTicksUntil(std::int64_t time_ns) {
   }
 }
 
-void Machine::Dispatch() {
-  for (const InputEvent& event : events_) {
-    DispatchTicksUntil(event.time_ns);
-    switch (event.kind) {
-      case InputEvent::Kind::Key:
-        keyboard_.KeyDown(event.keystroke);
-        break;
-      case InputEvent::Kind::ModifierDown:
-        keyboard_.KeyDown(std::nullopt);
-        break;
-      case InputEvent::Kind::Break:
-        keyboard_.CtrlBreak();
-        break;
-      case InputEvent::Kind::Terminate: {
-        const int signal_number = event.signal_number;
-        events_.clear();
-        if (shutdown_) {
-          try {
-            shutdown_();
-          } catch (const ProgramExit&) {
-          }
+void Machine::Dispatch(const InputEvent& event) {
+  switch (event.kind) {
+    case InputEvent::Kind::Key:
+      keyboard_.KeyDown(event.keystroke);
+      break;
+    case InputEvent::Kind::ModifierDown:
+      keyboard_.KeyDown(std::nullopt);
+      break;
+    case InputEvent::Kind::Break:
+      keyboard_.CtrlBreak();
+      break;
+    case InputEvent::Kind::Terminate: {
+      pending_.clear();
+      if (shutdown_) {
+        try {
+          shutdown_();
+        } catch (const ProgramExit&) {
         }
-        dos_.Exit(128 + signal_number);
       }
+      dos_.Exit(128 + event.signal_number);
     }
   }
-  events_.clear();
-  DispatchTicksUntil(backend_.NowNs());
+}
+
+std::int64_t Machine::NextStepNs(std::int64_t deadline_ns) const {
+  std::int64_t step_ns = std::min(deadline_ns, TickTimeNs(ticks_ + 1));
+  if (!pending_.empty()) step_ns = std::min(step_ns, pending_.front().time_ns);
+  return std::max(step_ns, program_ns_);
+}
+
+std::int64_t Machine::SleepUntilNs(std::int64_t deadline_ns) const {
+  if (!tick_handler_) return deadline_ns;
+  const std::int64_t ticks = ticks_to_change_ ? ticks_to_change_() : 1;
+  if (ticks == NoTick) return deadline_ns;
+  return std::min(deadline_ns, TickTimeNs(ticks_ + std::max<std::int64_t>(ticks, 1)));
+}
+
+void Machine::StepTo(std::int64_t step_ns) {
+  std::size_t taken = 0;
+  // Ticks due by an event's arrival are heard before it.
+  while (taken < pending_.size() && pending_[taken].time_ns <= step_ns) {
+    const InputEvent event = pending_[taken++];
+    DispatchTicksUntil(event.time_ns);
+    Dispatch(event);
+  }
+  pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(taken));
+  DispatchTicksUntil(step_ns);
+  program_ns_ = step_ns;
 }
 
 void Machine::Wait(std::int64_t deadline_ns) {
-  backend_.Present(display_);
-  const std::int64_t until = std::min(deadline_ns, TickTimeNs(ticks_ + 1));
-  backend_.WaitForEvents(until, events_);
-  Dispatch();
+  for (;;) {
+    const std::int64_t step_ns = NextStepNs(deadline_ns);
+    if (step_ns <= known_ns_) return StepTo(step_ns);
+    // Nothing is in hand before the step: the back end sleeps.
+    backend_.Present(display_);
+    backend_.WaitForEvents(SleepUntilNs(deadline_ns), pending_);
+    known_ns_ = std::max(known_ns_, backend_.NowNs());
+  }
 }
 
 void Machine::Pump() {
-  backend_.WaitForEvents(std::numeric_limits<std::int64_t>::min(), events_);
-  Dispatch();
+  // While the program's time is behind, what arrived since is in hand already.
+  if (program_ns_ >= known_ns_) {
+    backend_.WaitForEvents(std::numeric_limits<std::int64_t>::min(), pending_);
+    known_ns_ = std::max(known_ns_, backend_.NowNs());
+  }
+  StepTo(program_ns_);
 }
 
 int Machine::Run(const std::function<void()>& program) {

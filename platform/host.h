@@ -19,6 +19,8 @@
 namespace pc {
 
 constexpr std::int64_t NoDeadline = std::numeric_limits<std::int64_t>::max();
+// A tick handler that no coming tick changes anything for.
+constexpr std::int64_t NoTick = std::numeric_limits<std::int64_t>::max();
 
 // Something that arrived from outside: a key, a lone shift or lock key going
 // down, Ctrl-Break, or a request to end the program (a termination signal).
@@ -52,6 +54,23 @@ class Backend : public SpeakerSink, public ConsoleListener {
   void ConsoleOutput(std::uint8_t /*character*/) override {}
 };
 
+// The one blocking call, and how it sleeps.
+//
+// The program sees an ideal PC: Wait returns at the first of its deadline,
+// the next input event and the next clock tick, as if the host woke for
+// every tick. The host does not: it sleeps until the next moment at which
+// something can change, which is the deadline, an input event (a key, a
+// signal), a step the back end keeps for itself (a blink, a bell), or the
+// tick at which an installed tick handler next changes something (the
+// handler says when that is; a handler that does not say is woken for at
+// every tick). When it wakes, the ticks it slept through are heard one Wait
+// at a time, in order, before anything that came after them, without
+// sleeping again: a loop of two key polls goes round once per tick as on
+// the PC, so which poll takes a key follows from the tick it came in, and a
+// countdown of 18n+q ticks ends on its tick. The program's time (NowNs) is
+// the moment the last Wait ended; events that came later are held until the
+// program's time reaches them. A still screen costs no wake-up at all: a
+// loop of polls, a key wait and a 999-second pause each sleep once.
 class Machine {
  public:
   explicit Machine(Backend& backend);
@@ -64,19 +83,26 @@ class Machine {
   Dos& dos() { return dos_; }
   Backend& backend() { return backend_; }
 
-  std::int64_t NowNs() { return backend_.NowNs(); }
+  // The program's time: where its last wait ended.
+  std::int64_t NowNs() const { return program_ns_; }
   // Clock ticks dispatched so far.
   std::int64_t Ticks() const { return ticks_; }
 
-  // The one blocking call: shows the screen, then blocks until the next
+  // The one blocking call: shows the screen, then waits until the next
   // input event, clock tick or the deadline, and dispatches what arrived
   // (keys into the buffer, key-down and tick handlers, Ctrl-Break).
   void Wait(std::int64_t deadline_ns = NoDeadline);
-  // Takes in what has arrived without blocking.
+  // Takes in what has arrived by the program's time, without waiting.
   void Pump();
 
-  // Heard at every clock tick.
-  void SetTickHandler(std::function<void()> handler) { tick_handler_ = std::move(handler); }
+  // Heard at every clock tick. ticks_to_change says how many ticks from now
+  // the handler next changes something (1: the next one; NoTick: none will),
+  // so that the host sleeps through the others; without it every tick counts.
+  void SetTickHandler(std::function<void()> handler,
+                      std::function<std::int64_t()> ticks_to_change = {}) {
+    tick_handler_ = std::move(handler);
+    ticks_to_change_ = std::move(ticks_to_change);
+  }
   // Run when a termination signal ends the program: closes what the program
   // holds open, as its normal end would.
   void SetShutdownHandler(std::function<void()> handler) { shutdown_ = std::move(handler); }
@@ -89,7 +115,13 @@ class Machine {
   int Run(const std::function<void()>& program);
 
  private:
-  void Dispatch();
+  // Where the program's next Wait ends, as far as the events in hand tell.
+  std::int64_t NextStepNs(std::int64_t deadline_ns) const;
+  // How long the back end may sleep: to the deadline or a tick that matters.
+  std::int64_t SleepUntilNs(std::int64_t deadline_ns) const;
+  // Moves the program's time to step_ns, dispatching what falls by then.
+  void StepTo(std::int64_t step_ns);
+  void Dispatch(const InputEvent& event);
   void DispatchTicksUntil(std::int64_t time_ns);
 
   Backend& backend_;
@@ -98,9 +130,12 @@ class Machine {
   Speaker speaker_;
   Dos dos_;
   std::int64_t ticks_ = 0;
+  std::int64_t program_ns_ = 0;  // the program's time
+  std::int64_t known_ns_ = 0;    // the back end's time when it last answered
   std::function<void()> tick_handler_;
+  std::function<std::int64_t()> ticks_to_change_;
   std::function<void()> shutdown_;
-  std::vector<InputEvent> events_;
+  std::vector<InputEvent> pending_;  // arrived, not yet reached by the program's time
 };
 
 // The machine that the running program is on.

@@ -1,11 +1,12 @@
 #include "platform/scripted/scripted_backend.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace pc {
 
@@ -49,8 +50,10 @@ Snapshot Snapshot::Of(const Display& display, std::int64_t time_ns) {
 
 ScriptedBackend::ScriptedBackend() {
   const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/pc-run-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temporary directory");
+  std::string pattern =
+      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/pc-run-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr)
+    throw std::runtime_error("cannot make a temporary directory");
   directory_ = pattern;
   directory_fd_ = open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (directory_fd_ < 0) throw std::runtime_error("cannot open " + directory_);
@@ -148,6 +151,8 @@ void ScriptedBackend::WaitForEvents(std::int64_t deadline_ns, std::vector<InputE
     }
     TakeSnapshots(wake_ns);
     now_ns_ = wake_ns;
+  } else {
+    ++polls_;
   }
   std::size_t taken = 0;
   while (taken < timed_.size() && timed_[taken].time_ns <= now_ns_) {
@@ -172,13 +177,17 @@ void ScriptedBackend::Finish(const Display& display, int exit_code) {
   display_ = nullptr;
 }
 
-void ScriptedBackend::Bell() { sounds_.push_back({SoundEvent::Kind::Bell, 0, now_ns_}); }
+void ScriptedBackend::Bell() {
+  sounds_.push_back({SoundEvent::Kind::Bell, 0, now_ns_});
+}
 
 void ScriptedBackend::ToneOn(std::uint16_t tone_hz) {
   sounds_.push_back({SoundEvent::Kind::ToneOn, tone_hz, now_ns_});
 }
 
-void ScriptedBackend::ToneOff() { sounds_.push_back({SoundEvent::Kind::ToneOff, 0, now_ns_}); }
+void ScriptedBackend::ToneOff() {
+  sounds_.push_back({SoundEvent::Kind::ToneOff, 0, now_ns_});
+}
 
 int ScriptedBackend::Bells() const {
   return static_cast<int>(std::count_if(sounds_.begin(), sounds_.end(), [](const SoundEvent& e) {

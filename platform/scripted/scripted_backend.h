@@ -62,7 +62,9 @@ class ScriptedBackend : public Backend {
   // The run stops (BackendStop) when the program would wait past this time.
   void SetTimeLimit(std::int64_t time_ns) { time_limit_ns_ = time_ns; }
   // Heard at every blocking wait, with the screen as shown then.
-  void OnWait(std::function<void(const Display&, std::int64_t)> hook) { on_wait_ = std::move(hook); }
+  void OnWait(std::function<void(const Display&, std::int64_t)> hook) {
+    on_wait_ = std::move(hook);
+  }
   // Takes a snapshot of the screen as it stands at the virtual time.
   void SnapshotAt(std::int64_t time_ns);
 
@@ -74,7 +76,10 @@ class ScriptedBackend : public Backend {
   int ExitCode() const { return exit_code_; }
   bool Finished() const { return finished_; }
   const Snapshot& FinalScreen() const { return final_screen_; }
+  // The host's calls: waits that blocked (virtual time could pass), and
+  // looks that took in what was there without blocking.
   std::int64_t Waits() const { return waits_; }
+  std::int64_t Polls() const { return polls_; }
   // The private directory where the program's files are.
   const std::string& Directory() const { return directory_; }
   std::string PathOf(std::string_view name) const { return directory_ + "/" + std::string(name); }
@@ -88,7 +93,9 @@ class ScriptedBackend : public Backend {
   void Bell() override;
   void ToneOn(std::uint16_t tone_hz) override;
   void ToneOff() override;
-  void ConsoleOutput(std::uint8_t character) override { console_log_.push_back(static_cast<char>(character)); }
+  void ConsoleOutput(std::uint8_t character) override {
+    console_log_.push_back(static_cast<char>(character));
+  }
 
  private:
   void Schedule(InputEvent event);
@@ -108,6 +115,7 @@ class ScriptedBackend : public Backend {
   int exit_code_ = Machine::NotEnded;
   bool finished_ = false;
   std::int64_t waits_ = 0;
+  std::int64_t polls_ = 0;
   std::string directory_;
   int directory_fd_ = -1;
 };
@@ -116,6 +124,8 @@ class ScriptedBackend : public Backend {
 constexpr std::int64_t Seconds(double seconds) {
   return static_cast<std::int64_t>(seconds * static_cast<double>(NsPerSecond));
 }
-constexpr std::int64_t Ms(std::int64_t ms) { return ms * NsPerMs; }
+constexpr std::int64_t Ms(std::int64_t ms) {
+  return ms * NsPerMs;
+}
 
 }  // namespace pc

@@ -202,9 +202,10 @@ void TerminalBackend::WaitForEvents(std::int64_t deadline_ns, std::vector<InputE
   for (;;) {
     const std::int64_t now = NowNs();
     const std::int64_t wake = NextWakeNs(deadline_ns);  // may be far in the past (a poll)
+    // Nothing due at all (a key wait, a loop of polls): sleep until input or a signal.
     const timespec timeout = Duration(wake > now ? wake - now : 0);
     pollfd fds[2] = {{input_closed_ ? -1 : in_fd_, POLLIN, 0}, {signal_fd_, POLLIN, 0}};
-    const int ready = ppoll(fds, 2, &timeout, nullptr);
+    const int ready = ppoll(fds, 2, wake == NoDeadline ? nullptr : &timeout, nullptr);
     if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) ReadInput(events);
     if (ready > 0 && (fds[1].revents & POLLIN) != 0) HandleSignals(events);
 

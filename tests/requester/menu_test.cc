@@ -56,6 +56,59 @@ TEST(MainMenu, EachWordComesEighteenTicksAfterTheLast) {
   }
 }
 
+// A loop of polls with nothing typed: the host sleeps once until a key comes,
+// never at the ticks between, and the loop polls only a handful of times.
+TEST(MainMenu, ALoopOfPollsSleepsOnceUntilAKey) {
+  struct Case {
+    const char* name;
+    std::string keys_at_start;
+    double last_word_pause;  // a moment inside the pause before the loop's word
+  };
+  const Case cases[] = {
+      {"option 1, after ASCII REQUESTS?", "", 2.5},
+      {"option 2, after TRIVIA?", Star, 3.5},
+  };
+  for (const Case& c : cases) {
+    ZoltyRun run;
+    run.Type(0, c.keys_at_start);
+    run.Type(100, "x");
+    std::int64_t waits = -1, polls = -1, waits_after = -1, polls_after = -1;
+    run.backend.OnWait([&](const pc::Display&, std::int64_t now_ns) {
+      if (now_ns >= pc::Seconds(c.last_word_pause) && waits < 0) {
+        waits = run.backend.Waits();
+        polls = run.backend.Polls();
+      }
+      if (now_ns >= pc::Seconds(100) && waits_after < 0) {
+        waits_after = run.backend.Waits();
+        polls_after = run.backend.Polls();
+      }
+    });
+    run.Go(101);
+    EXPECT_EQ(waits_after - waits, 2) << c.name << ": the word's pause, then the loop's one sleep";
+    EXPECT_LE(polls_after - polls, 12) << c.name << ": the loop polls a few times, then sleeps";
+  }
+}
+
+// Which poll of the loop "Enter, *" takes a key follows from the tick it
+// comes in, however long the loop has waited: the Enter poll waits through
+// the even ticks from the word's tick 72 on, the * poll through the odd ones.
+TEST(MainMenu, AfterALongWaitTheKeysTickSaysWhichPollTakesIt) {
+  struct Case {
+    std::int64_t tick;  // the key comes 1 ms after this tick
+    bool request_starts;
+  };
+  const Case cases[] = {{72, true}, {73, false}, {1000, true}, {1001, false}, {20001, false}};
+  for (const Case& c : cases) {
+    ZoltyRun run;
+    const std::int64_t key_ns = pc::TickTimeNs(c.tick) + pc::Ms(1);
+    run.backend.KeyAt(key_ns, pc::Key::Enter);
+    run.backend.SnapshotAt(key_ns + pc::Ms(500));
+    run.Go(static_cast<double>(key_ns) / pc::NsPerSecond + 1);
+    const bool started = run.At(0).TrimmedRow(13).substr(0, 26) == "jEW sELECTED aSCII rEQUEST";
+    EXPECT_EQ(started, c.request_starts) << "Enter after tick " << c.tick;
+  }
+}
+
 TEST(MainMenu, PollEdgeCases) {
   struct Case {
     const char* name;

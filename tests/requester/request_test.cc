@@ -90,8 +90,13 @@ TEST(AsciiRequest, EmptyAnswersGiveTenLinesOfLabelsAndTheClosingLines) {
   TypeAnswers(run, EmptyAnswers);
   run.Snap(20);
   std::string file_during_pause;
+  // After the tenth Enter (at 14 s): one second, then 999 seconds, no key.
+  const std::int64_t tenth_enter_tick = pc::TicksAt(pc::Seconds(14));
+  const std::int64_t long_pause_ns = pc::TickTimeNs(tenth_enter_tick + 18);
+  std::int64_t long_pause_waits = -1;
   run.backend.OnWait([&](const pc::Display&, std::int64_t now_ns) {
-    if (now_ns > pc::Seconds(20) && file_during_pause.empty()) {
+    if (now_ns == long_pause_ns) long_pause_waits = run.backend.Waits();  // before this wait
+    if (now_ns >= long_pause_ns && file_during_pause.empty()) {
       file_during_pause = testing_support::ReadWholeFile(run.backend.PathOf("zolty.req"));
     }
   });
@@ -109,9 +114,9 @@ TEST(AsciiRequest, EmptyAnswersGiveTenLinesOfLabelsAndTheClosingLines) {
             "it to xx-type.req xx=your initials and type=menu/font/pic for faster response");
   EXPECT_EQ(closing.TrimmedRow(17), PauseMark);
 
-  // After the tenth Enter (at 14 s): one second, then 999 seconds, no key.
-  const std::int64_t tenth_enter_tick = pc::TicksAt(pc::Seconds(14));
   EXPECT_EQ(run.backend.NowNs(), pc::TickTimeNs(tenth_enter_tick + 18 + 18182));
+  EXPECT_EQ(run.backend.Waits() - long_pause_waits, 1)
+      << "the host sleeps once through the 999-second pause, not at its 18,182 ticks";
   EXPECT_EQ(run.End().TrimmedRow(0), CreditLine);
   for (int row = 1; row < 25; ++row) EXPECT_EQ(run.End().TrimmedRow(row), "") << row;
 }
