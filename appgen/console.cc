@@ -2,6 +2,7 @@
 
 #include "appgen/run_time.h"
 #include "platform/host.h"
+#include "platform/teletype.h"
 
 namespace appgen {
 namespace {
@@ -12,8 +13,6 @@ pc::Machine& Pc() {
   return pc::Current();
 }
 
-constexpr std::uint8_t Bell = 7;
-constexpr std::uint8_t Backspace = 8;
 constexpr std::uint8_t LineFeed = 10;
 constexpr std::uint8_t CarriageReturn = 13;
 constexpr std::uint8_t EmptyKeyCode = 3;
@@ -23,45 +22,11 @@ bool IsTextMode(std::uint8_t mode) {
   return mode <= pc::ModeColour80 || mode == pc::ModeMonochrome;
 }
 
-// The whole screen moves up a row; the new bottom row is blank in CurrentAttr.
-void ScrollScreen() {
-  Pc().display().Current().ScrollUp(0, state.ScreenRows - 1, state.CurrentAttr);
-}
-
-void NextRow() {
-  pc::HardwareCursor& cursor = Pc().display().Cursor();
-  if (cursor.row < state.ScreenRows - 1) {
-    ++cursor.row;
-  } else {
-    ScrollScreen();
-  }
-}
-
-// One code of a text, as the console writes it at the cursor.
+// One code of a text, as the console writes it at the cursor: the teletype
+// with the current attribute, for the characters and a scroll's new row.
 void WriteCode(std::uint8_t code) {
   pc::Machine& machine = Pc();
-  pc::HardwareCursor& cursor = machine.display().Cursor();
-  switch (code) {
-    case Bell:
-      machine.speaker().Bell();
-      return;
-    case Backspace:
-      if (cursor.column > 0) --cursor.column;
-      return;
-    case LineFeed:
-      NextRow();
-      return;
-    case CarriageReturn:
-      cursor.column = 0;
-      return;
-    default:
-      machine.display().Current().StoreCell(pc::CellOffset(cursor.row, cursor.column), code,
-                                            state.CurrentAttr);
-      if (++cursor.column == state.ScreenColumns) {
-        cursor.column = 0;
-        NextRow();
-      }
-  }
+  pc::Teletype(machine.display(), machine.speaker(), code, state.CurrentAttr);
 }
 
 // Ctrl-Break was pressed: the keys waiting are dropped, "^C" and a line end

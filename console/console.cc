@@ -52,12 +52,7 @@ bool IsPassedExtendedKey(std::uint8_t scan) {
 // retrace was seen the rest of the text goes without waiting.
 void WaitForRetrace() {
   if (!state.cga_snow || state.vertical_retrace_seen) return;
-  pc::Display& display = Pc().display();
-  while ((display.ReadStatus() & pc::StatusRetrace) != 0) {
-  }
-  std::uint8_t status = 0;
-  while (((status = display.ReadStatus()) & (pc::StatusRetrace | pc::StatusVerticalRetrace)) == 0) {
-  }
+  const std::uint8_t status = Pc().display().WaitForRetraceStart();
   state.vertical_retrace_seen = (status & pc::StatusVerticalRetrace) != 0;
 }
 

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/teletype.h"
+
 namespace pc {
 namespace {
 
@@ -47,41 +49,9 @@ Dos::~Dos() {
   CloseAll();
 }
 
-void Dos::LineFeed() {
-  HardwareCursor& cursor = display_.Cursor();
-  if (cursor.row < ScreenRows - 1) {
-    ++cursor.row;
-    return;
-  }
-  // The teletype scrolls the whole screen; the new bottom row takes the
-  // attribute of the cell under the cursor.
-  VideoBuffer& buffer = display_.Current();
-  buffer.ScrollUp(0, ScreenRows - 1, buffer.Load(CellOffset(cursor.row, cursor.column) + 1));
-}
-
 void Dos::WriteChar(std::uint8_t character) {
   if (listener_ != nullptr) listener_->ConsoleOutput(character);
-  HardwareCursor& cursor = display_.Cursor();
-  switch (character) {
-    case 7:
-      speaker_.Bell();
-      return;
-    case 8:
-      if (cursor.column > 0) --cursor.column;
-      return;
-    case 10:
-      LineFeed();
-      return;
-    case 13:
-      cursor.column = 0;
-      return;
-    default:
-      display_.Current().Store(CellOffset(cursor.row, cursor.column), character);
-      if (++cursor.column == ScreenColumns) {
-        cursor.column = 0;
-        LineFeed();
-      }
-  }
+  Teletype(display_, speaker_, character);
 }
 
 void Dos::WriteDollarText(std::string_view text) {

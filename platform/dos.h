@@ -68,10 +68,9 @@ class Dos {
   Dos(const Dos&) = delete;
   Dos& operator=(const Dos&) = delete;
 
-  // Console output of one character at the hardware cursor, as the BIOS
-  // teletype writes it: the cell keeps its attribute; 7 rings the bell, 8
-  // moves left (not past column 1), 10 moves down and scrolls the whole
-  // screen on the last row, 13 goes to column 1; the cursor follows.
+  // Console output of one character at the hardware cursor, through the
+  // teletype: the cell keeps its attribute, and a scroll gives the new
+  // bottom row the attribute of the cell under the cursor.
   void WriteChar(std::uint8_t character);
   // Console output of a text up to its "$".
   void WriteDollarText(std::string_view text);
@@ -108,7 +107,6 @@ class Dos {
   [[noreturn]] void Exit(int code);
 
  private:
-  void LineFeed();
   // One open file; replaces names the file it takes the place of at the
   // commit, temporary the name it has until then (both empty once committed).
   struct OpenFile {

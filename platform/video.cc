@@ -24,4 +24,13 @@ std::uint8_t Display::ReadStatus() {
   return (step & 0x0FU) == 0x0FU ? StatusRetrace | StatusVerticalRetrace : StatusRetrace;
 }
 
+std::uint8_t Display::WaitForRetraceStart() {
+  while ((ReadStatus() & StatusRetrace) != 0) {
+  }
+  std::uint8_t status = 0;
+  while (((status = ReadStatus()) & (StatusRetrace | StatusVerticalRetrace)) == 0) {
+  }
+  return status;
+}
+
 }  // namespace pc

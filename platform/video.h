@@ -99,6 +99,10 @@ class Display {
   // read, so a wait for the end and then the start of a retrace always ends
   // within a few reads.
   std::uint8_t ReadStatus();
+  // Lets a retrace under way go by, then waits for the start of the next
+  // horizontal or vertical one, so that a store on a CGA shows no snow;
+  // returns the status read at that start.
+  std::uint8_t WaitForRetraceStart();
 
   // The shown 80x25 cells, as character and attribute at row, column.
   std::uint8_t ShownChar(int row, int column) const {
