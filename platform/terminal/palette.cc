@@ -24,8 +24,6 @@ constexpr std::array<Rgb, 16> Cga = {{
     {0xFF, 0xFF, 0xFF},
 }};
 
-constexpr std::array<int, 8> PcToAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
-
 // The colour of a 256-colour palette index from 16 up: the 6x6x6 cube, then
 // the grey ramp.
 constexpr Rgb PaletteColour(int index) {
@@ -68,10 +66,6 @@ Rgb CgaColour(int colour) {
 
 int NearestPaletteIndex(int colour) {
   return NearestTable[colour & 15];
-}
-
-int AnsiHue(int colour) {
-  return PcToAnsi[colour & 7];
 }
 
 }  // namespace pc

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "platform/ansi_hue.h"
+
 namespace pc {
 
 struct Rgb {
@@ -15,9 +17,5 @@ Rgb CgaColour(int colour);
 // The index in the 256-colour palette (16-255, the fixed cube and greys)
 // nearest to a PC colour.
 int NearestPaletteIndex(int colour);
-
-// The ANSI colour number 0-7 of a PC colour's hue (the PC counts blue as 1,
-// ANSI counts red as 1).
-int AnsiHue(int colour);
 
 }  // namespace pc

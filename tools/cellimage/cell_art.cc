@@ -4,31 +4,23 @@
 #include <map>
 #include <sstream>
 
-#include "tools/cellimage/cp437.h"
+#include "platform/cp437.h"
 
 namespace cellimage {
 namespace {
 
-constexpr int MaxRows = 25;
-
 struct Reader {
-  std::vector<std::string> lines;
-  std::size_t next = 0;
+  const std::vector<art::SourceLine>& lines;
   std::string file_name;
+  std::size_t next = 0;
 
   bool AtEnd() const { return next >= lines.size(); }
-  std::string Where() const { return file_name + ":" + std::to_string(next) + ": "; }
-};
-
-std::vector<std::string> SplitLines(const std::string& source) {
-  std::vector<std::string> lines;
-  std::istringstream in(source);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
+  const art::SourceLine& Take() { return lines[next++]; }
+  // Where the line read last stands, for a message about it.
+  std::string Where() const {
+    return (next == 0 ? file_name + ":0" : lines[next - 1].where) + ": ";
   }
-  return lines;
-}
+};
 
 std::vector<std::string> Words(const std::string& line) {
   std::istringstream in(line);
@@ -43,26 +35,31 @@ bool ParseAttribute(const std::string& text, std::uint8_t& attribute) {
   return error == std::errc() && end == text.data() + 2;
 }
 
-// One layer's lines, each decoded into at most 80 characters.
-std::string ReadLayer(Reader& reader, int rows, std::vector<std::u32string>& layer) {
+// A layer's lines; the characters layer must hold PC characters only.
+struct Layer {
+  std::vector<const art::SourceLine*> lines;
+  std::vector<std::u32string> rows;
+};
+std::string ReadLayer(Reader& reader, int rows, bool pc_characters, Layer& layer) {
   for (int row = 0; row < rows; ++row) {
     if (reader.AtEnd())
       return reader.Where() + "the layer ends after " + std::to_string(row) + " rows";
-    const std::string& line = reader.lines[reader.next++];
-    const auto decoded = DecodeUtf8(line);
-    if (!decoded) return reader.Where() + "broken UTF-8";
-    if (decoded->size() > Columns) return reader.Where() + "more than 80 cells";
-    layer.push_back(*decoded);
+    const art::SourceLine& line = reader.Take();
+    art::Row read = art::ReadRow(line);
+    if (read.error.empty() && pc_characters) read.error = art::ReadPcRow(line).error;
+    if (!read.error.empty()) return read.error;
+    layer.lines.push_back(&line);
+    layer.rows.push_back(std::move(read.characters));
   }
   return "";
 }
 
 }  // namespace
 
-Parsed ParseCellArt(const std::string& source, const std::string& file_name) {
+Parsed ParseCellArt(const std::vector<art::SourceLine>& lines, const std::string& file_name) {
   Parsed parsed;
   CellArt& art = parsed.art;
-  Reader reader{SplitLines(source), 0, file_name};
+  Reader reader{lines, file_name};
   std::uint8_t blank = 0x07;
   std::map<char32_t, std::uint8_t> keys;
   auto fail = [&](const std::string& message) {
@@ -72,8 +69,7 @@ Parsed ParseCellArt(const std::string& source, const std::string& file_name) {
 
   while (true) {
     if (reader.AtEnd()) return fail("no \"chars\" layer");
-    const std::string line = reader.lines[reader.next++];
-    const std::vector<std::string> words = Words(line);
+    const std::vector<std::string> words = Words(reader.Take().text);
     if (words.empty() || words[0][0] == '#') continue;
     if (words[0] == "chars") break;
     if (words[0] == "image") {
@@ -82,68 +78,60 @@ Parsed ParseCellArt(const std::string& source, const std::string& file_name) {
       auto [end, error] =
           std::from_chars(words[2].data(), words[2].data() + words[2].size(), art.rows);
       if (error != std::errc() || end != words[2].data() + words[2].size() || art.rows < 1 ||
-          art.rows > MaxRows) {
+          art.rows > art::Rows) {
         return fail("the rows must be 1 to 25");
       }
     } else if (words[0] == "blank") {
       if (words.size() != 2 || !ParseAttribute(words[1], blank))
         return fail("\"blank HH\" expected");
     } else if (words[0] == "key") {
-      const auto key = DecodeUtf8(words.size() >= 2 ? words[1] : "");
+      const art::Row key = art::ReadRow({"", words.size() >= 2 ? words[1] : ""});
       std::uint8_t attribute = 0;
-      if (words.size() < 3 || !key || key->size() != 1 || !ParseAttribute(words[2], attribute)) {
+      if (words.size() < 3 || !key.error.empty() || key.characters.size() != 1 ||
+          !ParseAttribute(words[2], attribute)) {
         return fail("\"key K HH note\" expected");
       }
-      if (!keys.emplace((*key)[0], attribute).second) return fail("the key is given twice");
+      if (!keys.emplace(key.characters[0], attribute).second) return fail("the key is given twice");
     } else {
       return fail("unknown line \"" + words[0] + "\"");
     }
   }
   if (art.name.empty()) return fail("no \"image\" line before the layers");
 
-  std::vector<std::u32string> characters, colours;
-  if (std::string error = ReadLayer(reader, art.rows, characters); !error.empty()) {
+  Layer characters, colours;
+  if (std::string error = ReadLayer(reader, art.rows, true, characters); !error.empty()) {
     parsed.error = error;
     return parsed;
   }
-  if (reader.AtEnd() || Words(reader.lines[reader.next++]) != std::vector<std::string>{"colours"}) {
+  if (reader.AtEnd() || Words(reader.Take().text) != std::vector<std::string>{"colours"}) {
     return fail("\"colours\" expected after the characters");
   }
-  if (std::string error = ReadLayer(reader, art.rows, colours); !error.empty()) {
+  if (std::string error = ReadLayer(reader, art.rows, false, colours); !error.empty()) {
     parsed.error = error;
     return parsed;
   }
-  for (; !reader.AtEnd(); ++reader.next) {
-    if (!Words(reader.lines[reader.next]).empty()) {
-      ++reader.next;
-      return fail("text after the colour layer");
-    }
+  while (!reader.AtEnd()) {
+    if (!Words(reader.Take().text).empty()) return fail("text after the colour layer");
   }
 
-  art.cells.reserve(static_cast<std::size_t>(art.rows) * Columns * 2);
+  art.cells.reserve(static_cast<std::size_t>(art.rows) * art::Columns * 2);
   for (int row = 0; row < art.rows; ++row) {
-    for (int column = 0; column < Columns; ++column) {
-      const std::u32string& glyphs = characters[row];
-      const std::u32string& keyed = colours[row];
+    const std::u32string& glyphs = characters.rows[row];
+    const std::u32string& keyed = colours.rows[row];
+    for (int column = 0; column < art::Columns; ++column) {
       const char32_t glyph = column < static_cast<int>(glyphs.size()) ? glyphs[column] : U' ';
       const char32_t key = column < static_cast<int>(keyed.size()) ? keyed[column] : U' ';
-      const auto character = Cp437Of(glyph);
-      const std::string at = file_name + ": row " + std::to_string(row + 1) + ", column " +
-                             std::to_string(column + 1) + ": ";
-      if (!character) {
-        parsed.error = at + "\"" + EncodeUtf8(std::u32string(1, glyph)) + "\" is not a PC glyph";
-        return parsed;
-      }
       std::uint8_t attribute = blank;
       if (key != U' ') {
         const auto it = keys.find(key);
         if (it == keys.end()) {
-          parsed.error = at + "no colour key \"" + EncodeUtf8(std::u32string(1, key)) + "\"";
+          parsed.error = colours.lines[row]->where + ":" + std::to_string(column + 1) +
+                         ": no colour key " + art::Shown(key);
           return parsed;
         }
         attribute = it->second;
       }
-      art.cells.push_back(*character);
+      art.cells.push_back(*pc::UnicodeToCp437(glyph));
       art.cells.push_back(attribute);
     }
   }

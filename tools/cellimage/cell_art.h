@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
-namespace cellimage {
+#include "tools/art/art_source.h"
 
-constexpr int Columns = 80;
+namespace cellimage {
 
 struct CellArt {
   std::string name;
@@ -38,6 +38,8 @@ struct Parsed {
   std::string error;
 };
 
-Parsed ParseCellArt(const std::string& source, const std::string& file_name);
+// The art of a source's lines (see art::ReadSource), file_name naming the
+// source in a message about its end.
+Parsed ParseCellArt(const std::vector<art::SourceLine>& lines, const std::string& file_name);
 
 }  // namespace cellimage

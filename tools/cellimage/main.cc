@@ -5,14 +5,13 @@
 //   cellimage ans SOURCE OUTPUT.ans
 // Exit code 0 when done, 1 when the source is refused, 2 for a wrong command line.
 #include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tools/art/art_files.h"
 #include "tools/cellimage/cell_art.h"
-#include "tools/cellimage/exports.h"
+#include "tools/cellimage/cpp_source.h"
+#include "tools/files/output_file.h"
 
 namespace {
 
@@ -21,25 +20,26 @@ int Fail(int code, const std::string& message) {
   return code;
 }
 
-bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out.flush());
+// What the SAUCE records of tormex's screens say.
+art::ArtInfo InfoOf(const cellimage::CellArt& art) {
+  return {
+      .title = "tormex " + art.name, .author = "(anonymous)", .group = "KoVAX", .date = "19960325"};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  tools::ReportFileSizeLimitAsError();
   if (argc != 4) {
     return Fail(2, "usage: cellimage cc|bin|ans SOURCE OUTPUT");
   }
   const std::string command = argv[1], source_path = argv[2], output_path = argv[3];
-  std::ifstream in(source_path, std::ios::binary);
-  if (!in) return Fail(1, "cannot read " + source_path);
-  std::ostringstream source;
-  source << in.rdbuf();
-  const cellimage::Parsed parsed = cellimage::ParseCellArt(source.str(), source_path);
+  if (command != "cc" && command != "bin" && command != "ans") {
+    return Fail(2, "unknown command \"" + command + "\"");
+  }
+  const art::Source source = art::ReadSource(source_path);
+  if (!source.error.empty()) return Fail(1, source.error);
+  const cellimage::Parsed parsed = cellimage::ParseCellArt(source.lines, source_path);
   if (!parsed.error.empty()) return Fail(1, parsed.error);
 
   std::vector<std::uint8_t> bytes;
@@ -48,12 +48,12 @@ int main(int argc, char** argv) {
         cellimage::CppSource(parsed.art, source_path.substr(source_path.rfind('/') + 1));
     bytes.assign(text.begin(), text.end());
   } else if (command == "bin") {
-    bytes = cellimage::BinFile(parsed.art);
-  } else if (command == "ans") {
-    bytes = cellimage::AnsFile(parsed.art);
+    bytes = art::BinFile(parsed.art.cells, InfoOf(parsed.art));
   } else {
-    return Fail(2, "unknown command \"" + command + "\"");
+    bytes = art::AnsFile(parsed.art.cells, InfoOf(parsed.art));
   }
-  if (!WriteFile(output_path, bytes)) return Fail(1, "cannot write " + output_path);
+  if (std::string error = tools::ReplaceFile(output_path, bytes); !error.empty()) {
+    return Fail(1, error);
+  }
   return 0;
 }

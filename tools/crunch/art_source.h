@@ -1,5 +1,5 @@
-// The art sources: UTF-8 text, one screen row a line, read from one or more
-// files whose lines follow one another (rows after the last line are empty).
+// A zolty screen's art: the rows of one or more art sources, whose lines
+// follow one another; rows after the last line are empty.
 #pragma once
 
 #include <string>

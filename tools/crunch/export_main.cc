@@ -3,7 +3,6 @@
 // .bin (the raw cells) and .ans (text with colour codes), each tagged with a
 // SAUCE record.
 //   screen_export OUTPUT_DIRECTORY DATE(CCYYMMDD)
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -11,7 +10,8 @@
 #include "platform/host.h"
 #include "platform/scripted/scripted_backend.h"
 #include "screens/stored_screens.h"
-#include "tools/crunch/screen_files.h"
+#include "tools/art/art_files.h"
+#include "tools/files/output_file.h"
 #include "tools/sauce/record.h"
 
 namespace {
@@ -29,10 +29,10 @@ constexpr StoredScreen Screens[] = {
 
 // The screen as the program shows it: cleared to blanks in light grey on
 // black, then the picture drawn at the top-left cell.
-crunch::ScreenCells DrawnScreen(const screens::CrunchedImage& image) {
+art::Cells DrawnScreen(const screens::CrunchedImage& image) {
   pc::ScriptedBackend backend;
   pc::Machine machine(backend);
-  crunch::ScreenCells cells;
+  art::Cells cells;
   machine.Run([&] {
     pc::VideoBuffer& buffer = pc::Current().display().Colour();
     for (std::size_t cell = 0; cell < pc::ShownBytes; cell += 2) buffer.StoreCell(cell, ' ', 0x07);
@@ -42,30 +42,26 @@ crunch::ScreenCells DrawnScreen(const screens::CrunchedImage& image) {
   return cells;
 }
 
-bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream file(path, std::ios::binary);
-  file.write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(file);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
+  tools::ReportFileSizeLimitAsError();
   if (argc != 3 || !sauce::IsValidDate(argv[2])) {
     std::cerr << "usage: screen_export OUTPUT_DIRECTORY CCYYMMDD\n";
     return 2;
   }
   const std::string directory = argv[1];
   for (const StoredScreen& screen : Screens) {
-    const crunch::ScreenCells cells = DrawnScreen(screen.art());
-    const crunch::ArtInfo info{
+    const art::Cells cells = DrawnScreen(screen.art());
+    const art::ArtInfo info{
         .title = screen.title, .author = "zolty", .group = "kovax", .date = argv[2]};
     const std::string base = directory + "/" + screen.name;
-    if (!WriteFile(base + ".bin", crunch::BinFile(cells, info)) ||
-        !WriteFile(base + ".ans", crunch::AnsFile(cells, info))) {
-      std::cerr << "screen_export: cannot write " << base << ".bin or .ans\n";
-      return 1;
+    for (const auto& [extension, bytes] : {std::pair{".bin", art::BinFile(cells, info)},
+                                           std::pair{".ans", art::AnsFile(cells, info)}}) {
+      if (std::string error = tools::ReplaceFile(base + extension, bytes); !error.empty()) {
+        std::cerr << "screen_export: " << error << "\n";
+        return 1;
+      }
     }
   }
   return 0;

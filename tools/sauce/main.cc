@@ -5,6 +5,7 @@
 //   sauce check FILE
 // Exit code 0 when done, 1 when the file is refused, 2 for a wrong command line.
 #include <charconv>
+#include <clocale>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -12,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/files/output_file.h"
+#include "tools/sauce/printable.h"
 #include "tools/sauce/record.h"
 #include "tools/sauce/show.h"
 #include "tools/sauce/tag_file.h"
@@ -28,8 +31,10 @@ constexpr const char* UsageText =
     "       sauce read FILE\n"
     "       sauce check FILE\n";
 
+// One line on standard error; file names and texts from files in it show
+// no byte that the terminal would act on.
 int Fail(int code, const std::string& message) {
-  std::fprintf(stderr, "sauce: %s\n", message.c_str());
+  std::fprintf(stderr, "sauce: %s\n", sauce::Printable(message).c_str());
   return code;
 }
 
@@ -94,13 +99,8 @@ int Write(const std::string& path, const std::vector<std::string>& options) {
 
 // The trailer of a file, or the reason it has none (already reported).
 std::optional<sauce::Trailer> ReadTrailer(const std::string& path) {
-  sauce::FileContents contents = sauce::ReadWholeFile(path);
-  if (!contents.error.empty()) {
-    Fail(Refused, contents.error);
-    return std::nullopt;
-  }
-  sauce::Decoded decoded = sauce::DecodeTrailer(contents.bytes);
-  if (!decoded.trailer) Fail(Refused, path + ": " + decoded.error);
+  sauce::Decoded decoded = sauce::ReadTrailer(path);
+  if (!decoded.trailer) Fail(Refused, decoded.error);
   return decoded.trailer;
 }
 
@@ -117,13 +117,16 @@ int Check(const std::string& path) {
   std::vector<std::string> problems = sauce::CheckTrailer(*trailer);
   for (const std::string& problem : problems) Fail(Refused, path + ": " + problem);
   if (!problems.empty()) return Refused;
-  std::printf("%s: SAUCE record sound, FileSize %u\n", path.c_str(), trailer->record.file_size);
+  std::printf("%s: SAUCE record sound, FileSize %u\n", sauce::Printable(path).c_str(),
+              trailer->record.file_size);
   return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::setlocale(LC_CTYPE, "");  // what the terminal can print
+  tools::ReportFileSizeLimitAsError();
   std::vector<std::string> arguments(argv + 1, argv + argc);
   if (arguments.size() < 2)
     return Fail(Usage, std::string("a command and a file are needed\n") + UsageText);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "tools/sauce/printable.h"
+
 namespace sauce {
 namespace {
 
@@ -41,13 +43,14 @@ constexpr std::array<WordField, 4> WordFields{{
     {102, &Record::tinfo4},
 }};
 
-// Where the parts of a trailer lie in a file whose last 128 bytes carry the ID.
+// Where the parts of a trailer lie in a file whose last 128 bytes carry the
+// ID: record_start and trailer_start in the bytes read, data_size in the file.
 struct Layout {
   std::size_t record_start = 0;
   std::size_t trailer_start = 0;  // the comment block, or the record
   bool comment_block = false;
   bool end_of_file_mark = false;
-  std::size_t data_size = 0;
+  std::uint64_t data_size = 0;
 };
 
 std::string_view TextAt(std::span<const std::uint8_t> bytes, std::size_t offset, std::size_t size) {
@@ -73,7 +76,7 @@ void PutLittleEndian(std::span<std::uint8_t> bytes, std::size_t offset, std::siz
     bytes[offset + i] = static_cast<std::uint8_t>(value >> 8 * i);
 }
 
-std::optional<Layout> Locate(std::span<const std::uint8_t> file) {
+std::optional<Layout> Locate(std::span<const std::uint8_t> file, std::uint64_t tail_offset) {
   if (file.size() < RecordSize) return std::nullopt;
   Layout layout;
   layout.record_start = file.size() - RecordSize;
@@ -91,13 +94,9 @@ std::optional<Layout> Locate(std::span<const std::uint8_t> file) {
   std::uint32_t file_size = LittleEndian(record, FileSizeOffset, 4);
   layout.end_of_file_mark = layout.trailer_start > 0 &&
                             file[layout.trailer_start - 1] == EndOfFileMark &&
-                            file_size != layout.trailer_start;
-  layout.data_size = layout.trailer_start - (layout.end_of_file_mark ? 1 : 0);
+                            file_size != tail_offset + layout.trailer_start;
+  layout.data_size = tail_offset + layout.trailer_start - (layout.end_of_file_mark ? 1 : 0);
   return layout;
-}
-
-std::string Quoted(std::string_view text) {
-  return "\"" + std::string(text) + "\"";
 }
 
 }  // namespace
@@ -153,12 +152,12 @@ std::array<std::uint8_t, RecordSize> EncodeRecord(const Record& record) {
   return bytes;
 }
 
-Decoded DecodeTrailer(std::span<const std::uint8_t> file) {
-  if (file.size() < RecordSize) {
+Decoded DecodeTrailer(std::span<const std::uint8_t> file, std::uint64_t tail_offset) {
+  if (tail_offset + file.size() < RecordSize) {
     return {std::nullopt, "too short for a SAUCE record: " + std::to_string(file.size()) +
                               " bytes, a record alone takes 128"};
   }
-  std::optional<Layout> layout = Locate(file);
+  std::optional<Layout> layout = Locate(file, tail_offset);
   if (!layout)
     return {std::nullopt, "no SAUCE record: the last 128 bytes do not start with \"SAUCE\""};
   std::span<const std::uint8_t> bytes = file.subspan(layout->record_start);
@@ -214,9 +213,10 @@ std::vector<std::string> CheckTrailer(const Trailer& trailer) {
   return problems;
 }
 
-std::size_t DataSizeWithoutTrailer(std::span<const std::uint8_t> file) {
-  std::optional<Layout> layout = Locate(file);
-  return layout ? layout->data_size : file.size();
+std::uint64_t DataSizeWithoutTrailer(std::span<const std::uint8_t> file,
+                                     std::uint64_t tail_offset) {
+  std::optional<Layout> layout = Locate(file, tail_offset);
+  return layout ? layout->data_size : tail_offset + file.size();
 }
 
 }  // namespace sauce

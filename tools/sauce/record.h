@@ -23,6 +23,10 @@ constexpr std::size_t CommentIdSize = 5;
 constexpr std::uint8_t EndOfFileMark = 0x1A;
 // The end-of-file byte and the record, as this tool writes them.
 constexpr std::size_t TrailerSize = 1 + RecordSize;
+// The most a trailer can take at a file's end: the byte before it, the
+// "COMNT" block of up to 255 lines, and the record. Nothing before that
+// needs reading to decode a trailer.
+constexpr std::size_t MaxTrailerSize = 1 + CommentIdSize + 255 * CommentLineSize + RecordSize;
 
 // The fields of a version "00" record. Texts are held without the blanks
 // that fill them out to their field size.
@@ -54,7 +58,7 @@ struct Trailer {
   bool comment_block_missing = false;
   bool has_end_of_file_mark = false;
   // Bytes of the file before the trailer: its 1Ah byte, comment block and record.
-  std::size_t data_size = 0;
+  std::uint64_t data_size = 0;
 };
 
 // A decoded trailer, or why the bytes hold none.
@@ -75,7 +79,9 @@ std::array<std::uint8_t, RecordSize> EncodeRecord(const Record& record);
 
 // The trailer at the end of a file's bytes, refusing what is not a version
 // "00" record: too few bytes, no "SAUCE" ID, another version, a bad date.
-Decoded DecodeTrailer(std::span<const std::uint8_t> file);
+// The bytes may be the file's last ones only (MaxTrailerSize of them are
+// enough), from tail_offset on.
+Decoded DecodeTrailer(std::span<const std::uint8_t> file, std::uint64_t tail_offset = 0);
 
 // What keeps a decoded trailer from being a sound one (none when it is):
 // a FileSize that is not the size of the data before it, no 1Ah byte, or
@@ -84,6 +90,8 @@ std::vector<std::string> CheckTrailer(const Trailer& trailer);
 
 // How many bytes of a file come before any trailer at its end, judged by the
 // "SAUCE" ID alone, so that a damaged record is replaced rather than kept.
-std::size_t DataSizeWithoutTrailer(std::span<const std::uint8_t> file);
+// The bytes may be the file's last ones from tail_offset on, as above.
+std::uint64_t DataSizeWithoutTrailer(std::span<const std::uint8_t> file,
+                                     std::uint64_t tail_offset = 0);
 
 }  // namespace sauce

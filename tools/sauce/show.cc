@@ -1,7 +1,8 @@
 #include "tools/sauce/show.h"
 
 #include <array>
-#include <cstdio>
+
+#include "tools/sauce/printable.h"
 
 namespace sauce {
 namespace {
@@ -12,21 +13,6 @@ constexpr std::array<const char*, 9> DataTypeNames{
     "binary text", "extended binary", "archive", "executable"};
 // What the FileType numbers of character data stand for, as far as this system uses them.
 constexpr std::array<const char*, 3> CharacterFileTypeNames{"ASCII", "ANSi", "ANSi animation"};
-
-// A text in quotes, with bytes that would upset a terminal written as \xNN.
-std::string Quoted(const std::string& text) {
-  std::string shown = "\"";
-  for (unsigned char c : text) {
-    if (c < 0x20 || c == 0x7F || c == '"' || c == '\\') {
-      char escape[5];
-      std::snprintf(escape, sizeof escape, "\\x%02X", c);
-      shown += escape;
-    } else {
-      shown += static_cast<char>(c);
-    }
-  }
-  return shown + "\"";
-}
 
 std::string Named(unsigned value, const char* name) {
   return std::to_string(value) + (name ? std::string(" (") + name + ")" : "");
@@ -50,18 +36,19 @@ std::string ShowTrailer(const Trailer& trailer) {
   std::string tinfo_s(record.tinfo_s.begin(), record.tinfo_s.end());
   tinfo_s.erase(tinfo_s.find_last_not_of('\0') + 1);
 
-  std::string shown =
-      Line("ID", "SAUCE") + Line("Version", record.version) + Line("Title", Quoted(record.title)) +
-      Line("Author", Quoted(record.author)) + Line("Group", Quoted(record.group)) +
-      Line("Date", record.date) + Line("FileSize", std::to_string(record.file_size)) +
-      Line("DataType", Named(record.data_type, data_type)) +
-      Line("FileType", Named(record.file_type, file_type)) +
-      Line("TInfo1", std::to_string(record.tinfo1)) +
-      Line("TInfo2", std::to_string(record.tinfo2)) +
-      Line("TInfo3", std::to_string(record.tinfo3)) +
-      Line("TInfo4", std::to_string(record.tinfo4)) +
-      Line("Comments", std::to_string(record.comments)) +
-      Line("TFlags", std::to_string(record.tflags)) + Line("TInfoS", Quoted(tinfo_s));
+  std::string shown = Line("ID", "SAUCE") + Line("Version", Printable(record.version)) +
+                      Line("Title", Quoted(record.title)) + Line("Author", Quoted(record.author)) +
+                      Line("Group", Quoted(record.group)) + Line("Date", Printable(record.date)) +
+                      Line("FileSize", std::to_string(record.file_size)) +
+                      Line("DataType", Named(record.data_type, data_type)) +
+                      Line("FileType", Named(record.file_type, file_type)) +
+                      Line("TInfo1", std::to_string(record.tinfo1)) +
+                      Line("TInfo2", std::to_string(record.tinfo2)) +
+                      Line("TInfo3", std::to_string(record.tinfo3)) +
+                      Line("TInfo4", std::to_string(record.tinfo4)) +
+                      Line("Comments", std::to_string(record.comments)) +
+                      Line("TFlags", std::to_string(record.tflags)) +
+                      Line("TInfoS", Quoted(tinfo_s));
   for (std::size_t i = 0; i < trailer.comment_lines.size(); ++i) {
     shown += Line(("Comment " + std::to_string(i + 1)).c_str(), Quoted(trailer.comment_lines[i]));
   }

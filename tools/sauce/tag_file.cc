@@ -1,85 +1,56 @@
 #include "tools/sauce/tag_file.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <limits>
+#include <vector>
+
+#include "tools/files/file_descriptor.h"
+#include "tools/files/input_file.h"
+#include "tools/files/output_file.h"
 
 namespace sauce {
 namespace {
 
-std::string SystemError(const std::string& what, const std::string& path) {
-  return what + " " + path + ": " + std::strerror(errno);
-}
-
-// Closes the descriptor however the tagging ends.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-std::string ReadAll(int fd, const std::string& path, std::vector<std::uint8_t>& bytes) {
-  struct stat status {};
-  if (::fstat(fd, &status) != 0) return SystemError("cannot examine", path);
-  if (!S_ISREG(status.st_mode)) return path + " is not a regular file";
-  bytes.resize(static_cast<std::size_t>(status.st_size));
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t got = ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+// Copies the first bytes of the file at path onto the descriptor.
+std::string CopyData(const std::string& path, std::uint64_t bytes, int to) {
+  tools::FileDescriptor from(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (!from.IsOpen()) return tools::SystemError("cannot open", path);
+  std::vector<std::uint8_t> buffer(1 << 16);
+  for (std::uint64_t done = 0; done < bytes;) {
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), bytes - done));
+    const ssize_t got = ::pread(from.Get(), buffer.data(), want, static_cast<off_t>(done));
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return SystemError("cannot read", path);
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  bytes.resize(done);
-  return "";
-}
-
-std::string WriteAll(int fd, const std::string& path, const std::vector<std::uint8_t>& bytes,
-                     std::size_t offset) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t put =
-        ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) return SystemError("cannot write", path);
-    done += static_cast<std::size_t>(put);
+    if (got < 0) return tools::SystemError("cannot read", path);
+    if (got == 0) return path + " became shorter while it was tagged";
+    if (std::string error =
+            tools::WriteAll(to, {buffer.data(), static_cast<std::size_t>(got)}, path);
+        !error.empty()) {
+      return error;
+    }
+    done += static_cast<std::uint64_t>(got);
   }
   return "";
 }
 
 }  // namespace
 
-FileContents ReadWholeFile(const std::string& path) {
-  FileContents contents;
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.get() < 0) {
-    contents.error = SystemError("cannot open", path);
-    return contents;
-  }
-  contents.error = ReadAll(file.get(), path, contents.bytes);
-  return contents;
+Decoded ReadTrailer(const std::string& path) {
+  const tools::Input tail = tools::ReadFileTail(path, MaxTrailerSize);
+  if (!tail.error.empty()) return {std::nullopt, tail.error};
+  Decoded decoded = DecodeTrailer(tail.bytes, tail.file_size - tail.bytes.size());
+  if (!decoded.trailer) decoded.error = path + ": " + decoded.error;
+  return decoded;
 }
 
 std::string TagFile(const std::string& path, Record record) {
-  FileDescriptor file(::open(path.c_str(), O_RDWR | O_CLOEXEC));
-  if (file.get() < 0) return SystemError("cannot open", path);
-  std::vector<std::uint8_t> bytes;
-  if (std::string error = ReadAll(file.get(), path, bytes); !error.empty()) return error;
-
-  std::size_t data_size = DataSizeWithoutTrailer(bytes);
+  const tools::Input tail = tools::ReadFileTail(path, MaxTrailerSize);
+  if (!tail.error.empty()) return tail.error;
+  const std::uint64_t data_size =
+      DataSizeWithoutTrailer(tail.bytes, tail.file_size - tail.bytes.size());
   if (data_size > std::numeric_limits<std::uint32_t>::max()) {
     return path + " is too large for the 32-bit FileSize of a SAUCE record";
   }
@@ -87,17 +58,12 @@ std::string TagFile(const std::string& path, Record record) {
   if (std::string error = CheckRecord(record); !error.empty()) return error;
 
   std::vector<std::uint8_t> trailer{EndOfFileMark};
-  auto encoded = EncodeRecord(record);
+  const auto encoded = EncodeRecord(record);
   trailer.insert(trailer.end(), encoded.begin(), encoded.end());
-  // The new trailer goes in before the file is cut, so no data is lost if the
-  // write fails half way.
-  if (std::string error = WriteAll(file.get(), path, trailer, data_size); !error.empty()) {
-    return error;
-  }
-  if (::ftruncate(file.get(), static_cast<off_t>(data_size + trailer.size())) != 0) {
-    return SystemError("cannot cut", path);
-  }
-  return "";
+  return tools::ReplaceFile(path, [&](int fd) {
+    if (std::string error = CopyData(path, data_size, fd); !error.empty()) return error;
+    return tools::WriteAll(fd, trailer, path);
+  });
 }
 
 }  // namespace sauce

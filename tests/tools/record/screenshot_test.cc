@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "platform/terminal/palette.h"
-#include "tests/record/record_run.h"
+#include "tests/tools/record/record_run.h"
 #include "tools/record/recording.h"
 #include "tools/record/recording_files.h"
 #include "tools/record/screen_png.h"

@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "tests/sauce/sauce_bytes.h"
-#include "tests/sauce/temp_dir.h"
+#include "tests/support/files.h"
+#include "tests/tools/sauce/sauce_bytes.h"
+#include "tests/tools/sauce/temp_dir.h"
 
 namespace sauce {
 namespace {
@@ -15,9 +16,7 @@ using testing::TempDir;
 using testing::WithCommentBlock;
 
 std::vector<std::uint8_t> Contents(const std::string& path) {
-  FileContents contents = ReadWholeFile(path);
-  EXPECT_EQ(contents.error, "");
-  return contents.bytes;
+  return Bytes(testing_support::ReadWholeFile(path));
 }
 
 TEST(SauceTagFile, AppendsTheMarkAndTheRecordAfterTheData) {

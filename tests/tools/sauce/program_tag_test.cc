@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "tests/support/files.h"
 #include "tools/sauce/tag_file.h"
 
 namespace sauce {
@@ -15,10 +16,8 @@ struct Expected {
 Expected expected;
 
 TEST(ProgramTag, TheBuiltProgramCarriesItsRecord) {
-  FileContents contents = ReadWholeFile(expected.program);
-  ASSERT_EQ(contents.error, "");
-  Decoded decoded = DecodeTrailer(contents.bytes);
-  ASSERT_TRUE(decoded.trailer) << expected.program << ": " << decoded.error;
+  Decoded decoded = ReadTrailer(expected.program);
+  ASSERT_TRUE(decoded.trailer) << decoded.error;
   const Trailer& trailer = *decoded.trailer;
   const Record& record = trailer.record;
   EXPECT_EQ(record.version, "00");
@@ -39,13 +38,16 @@ TEST(ProgramTag, TheBuiltProgramCarriesItsRecord) {
   // Exactly one trailer of 129 bytes ends the file, and FileSize is the rest.
   auto real_size = std::filesystem::file_size(expected.program);
   EXPECT_EQ(record.file_size, real_size - TrailerSize);
-  EXPECT_EQ(contents.bytes[record.file_size], EndOfFileMark);
+  const std::string contents = testing_support::ReadWholeFile(expected.program);
+  ASSERT_EQ(contents.size(), real_size);
+  EXPECT_EQ(contents[record.file_size], EndOfFileMark);
   EXPECT_TRUE(trailer.has_end_of_file_mark);
   EXPECT_TRUE(trailer.comment_lines.empty());
-  EXPECT_EQ(DecodeTrailer(std::span(contents.bytes).first(record.file_size)).trailer, std::nullopt)
+  const std::span bytes(reinterpret_cast<const std::uint8_t*>(contents.data()), contents.size());
+  EXPECT_EQ(DecodeTrailer(bytes.first(record.file_size)).trailer, std::nullopt)
       << "a second record stands under the first";
   // What stands before the trailer is still the program.
-  EXPECT_EQ(std::string(contents.bytes.begin(), contents.bytes.begin() + 4),
+  EXPECT_EQ(contents.substr(0, 4),
             "\x7f"
             "ELF");
 }

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/sauce/sauce_bytes.h"
+#include "tests/tools/sauce/sauce_bytes.h"
 
 namespace sauce {
 namespace {

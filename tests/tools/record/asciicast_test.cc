@@ -12,8 +12,8 @@
 #include <sstream>
 
 #include "platform/clock.h"
-#include "tests/record/record_run.h"
 #include "tests/terminal/vterm_screen.h"
+#include "tests/tools/record/record_run.h"
 #include "tools/record/recording.h"
 #include "tools/record/recording_files.h"
 

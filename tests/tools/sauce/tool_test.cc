@@ -5,8 +5,9 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "tests/sauce/sauce_bytes.h"
-#include "tests/sauce/temp_dir.h"
+#include "tests/support/files.h"
+#include "tests/tools/sauce/sauce_bytes.h"
+#include "tests/tools/sauce/temp_dir.h"
 #include "tools/sauce/tag_file.h"
 
 namespace sauce {
@@ -83,7 +84,7 @@ TEST(SauceTool, RefusesFilesAndCommandLinesWithAClearMessage) {
   std::string truncated = dir.Write("truncated", Bytes("SAUCE00 only a few bytes"));
   std::string tagged = dir.Write("tagged", Bytes("art"));
   ASSERT_EQ(TagFile(tagged, testing::ProgramRecord()), "");
-  std::vector<std::uint8_t> wrong_size = ReadWholeFile(tagged).bytes;
+  std::vector<std::uint8_t> wrong_size = Bytes(testing_support::ReadWholeFile(tagged));
   wrong_size[wrong_size.size() - RecordSize + 90] = 7;
   std::string mismatched = dir.Write("mismatched", wrong_size);
   struct Case {
