@@ -257,6 +257,7 @@ void TerminalBackend::TakeReplies() {
 void TerminalBackend::LoseTerminal(std::vector<InputEvent>& events) {
   input_closed_ = true;
   hung_up_ = true;
+  ending_on_signal_ = true;
   SetCrashRestoreSilent();
   events.push_back({InputEvent::Kind::Terminate, {}, SIGHUP, NowNs()});
 }
@@ -280,6 +281,7 @@ void TerminalBackend::HandleSignals(std::vector<InputEvent>& events) {
     events.push_back({InputEvent::Kind::Terminate, {}, SIGHUP, now});
   }
   if (signals.terminate) events.push_back({InputEvent::Kind::Terminate, {}, SIGTERM, now});
+  ending_on_signal_ = ending_on_signal_ || signals.hangup || signals.terminate;
   if (signals.interrupt) events.push_back({InputEvent::Kind::Break, {}, 0, now});
   if (hung_up_) return;
   if (signals.resume) {
@@ -292,13 +294,18 @@ void TerminalBackend::HandleSignals(std::vector<InputEvent>& events) {
   }
 }
 
+// At a normal end the bells still waiting ring out (a second of them at
+// most); after a termination signal, or a second signal during that tail,
+// none is waited for.
 void TerminalBackend::Finish(const Display& display, int /*exit_code*/) {
   Present(display);
+  if (ending_on_signal_) bell_.Drop();
   while (bell_.Queued() > 0 && !hung_up_) {
     const std::int64_t wait_ns = bell_.NextDueNs() - NowNs();
     if (wait_ns > 0) {
       const timespec pause = Duration(wait_ns);
-      nanosleep(&pause, nullptr);
+      pollfd signal{signal_fd_, POLLIN, 0};
+      if (ppoll(&signal, 1, &pause, nullptr) > 0) break;
     }
     RingDueBells(NowNs());
   }

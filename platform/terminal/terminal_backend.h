@@ -77,6 +77,7 @@ class TerminalBackend : public Backend {
   bool too_small_ = false;
   bool notice_shown_ = false;
   bool frame_blinks_ = false;
+  bool ending_on_signal_ = false;  // a termination signal or hangup came
   KeyDecoder decoder_;
   TerminalState state_;
   const Display* last_display_ = nullptr;
