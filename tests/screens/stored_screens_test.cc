@@ -188,6 +188,50 @@ TEST(StoredScreens, TheLogoStandsInItsLetterColumnsWithTheShadingBand) {
   }
 }
 
+TEST(StoredScreens, EveryLetterReachesBothEdgesOfItsColumns) {
+  for (const StoredScreen& screen : Screens) {
+    const auto rows = crunch::DecodeStream(StreamOf(screen.art()));
+    const auto drawn_in_column = [&](int column) {
+      return std::any_of(rows.begin(), rows.begin() + 10,
+                         [&](const DecodedRow& row) { return row[column].character != ' '; });
+    };
+    for (const Columns letter : screen.letters) {
+      EXPECT_TRUE(drawn_in_column(letter.first))
+          << screen.name << ": the letter at " << letter.first << "-" << letter.last
+          << " leaves its first column empty";
+      EXPECT_TRUE(drawn_in_column(letter.last))
+          << screen.name << ": the letter at " << letter.first << "-" << letter.last
+          << " leaves its last column empty";
+    }
+  }
+}
+
+// Lower ends and undersides open with the grave accent, "^", the double quote
+// and 0xFD, and close with 0xFD, the double quote, "^" and "'"; the two
+// forms may share their 0xFD at the point of a narrow end. A grave accent
+// inside a stem on rows 7 and 8 is a notch, not an end.
+TEST(StoredScreens, LowerEndsAreTheFullFourCharacterForms) {
+  const std::string opening = "`^\"\xFD";
+  const std::string closing = "\xFD\"^'";
+  for (const StoredScreen& screen : Screens) {
+    const auto rows = crunch::DecodeStream(StreamOf(screen.art()));
+    for (int row = 0; row < 10; ++row) {
+      const std::string text = RowText(rows[row], 0, 79);
+      for (std::size_t column = 0; column < text.size(); ++column) {
+        const bool notch = (row == 7 || row == 8) && column > 0 && text[column - 1] == '$';
+        if (text[column] == '`' && !notch) {
+          EXPECT_EQ(text.substr(column, 4), opening)
+              << screen.name << " row " << row << " column " << column;
+        }
+        if (text[column] == '\'') {
+          EXPECT_EQ(text.substr(column < 3 ? 0 : column - 3, 4), closing)
+              << screen.name << " row " << row << " column " << column;
+        }
+      }
+    }
+  }
+}
+
 TEST(StoredScreens, CreditRowAndDripsAreTheSameOnAllThree) {
   const auto stream_of_rows_10_on = [](const CrunchedImage& image) {
     const auto stream = StreamOf(image);
