@@ -17,6 +17,7 @@ constexpr std::array<int, 8> CrashSignals = {SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,
                                              SIGABRT, SIGQUIT, SIGTRAP, SIGSYS};
 
 volatile sig_atomic_t arrived[65];
+volatile sig_atomic_t first_termination = 0;
 int pipe_fds[2] = {-1, -1};
 struct sigaction previous_watched[WatchedSignals.size()];
 struct sigaction previous_crash[CrashSignals.size()];
@@ -33,6 +34,9 @@ alignas(16) char alternate_stack[64 * 1024];
 void OnSignal(int signal_number) {
   const int saved_errno = errno;
   arrived[signal_number] = 1;
+  if ((signal_number == SIGTERM || signal_number == SIGHUP) && first_termination == 0) {
+    first_termination = signal_number;
+  }
   const char byte = 0;
   [[maybe_unused]] const ssize_t written = write(pipe_fds[1], &byte, 1);
   errno = saved_errno;
@@ -91,11 +95,22 @@ int InstallSignalHandlers() {
 
 void RemoveSignalHandlers() {
   for (std::size_t i = 0; i < WatchedSignals.size(); ++i) {
-    sigaction(WatchedSignals[i], &previous_watched[i], nullptr);
+    const int signal_number = WatchedSignals[i];
+    const bool terminating =
+        signal_number == SIGTERM || signal_number == SIGHUP || signal_number == SIGINT;
+    if (first_termination != 0 && terminating) {
+      signal(signal_number, SIG_IGN);
+    } else {
+      sigaction(signal_number, &previous_watched[i], nullptr);
+    }
   }
   for (std::size_t i = 0; i < CrashSignals.size(); ++i) {
     sigaction(CrashSignals[i], &previous_crash[i], nullptr);
   }
+}
+
+int FirstTerminationSignal() {
+  return first_termination;
 }
 
 SignalsArrived TakeSignals() {

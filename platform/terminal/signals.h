@@ -23,8 +23,12 @@ struct SignalsArrived {
 // Installs the handlers; the returned descriptor becomes readable when a
 // signal arrives.
 int InstallSignalHandlers();
-// Puts the previous handlers back.
+// Puts the previous handlers back. After a termination signal the
+// terminating ones are ignored instead, so that the exit status stays
+// 128 + the first of them even if another comes while the process ends.
 void RemoveSignalHandlers();
+// The first termination signal that arrived (SIGTERM or SIGHUP), 0 if none.
+int FirstTerminationSignal();
 // Takes the signals that arrived and empties the self-pipe.
 SignalsArrived TakeSignals();
 

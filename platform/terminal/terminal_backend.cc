@@ -66,11 +66,27 @@ bool TerminalBackend::Start() {
   if (tcgetattr(in_fd_, &saved_modes_) != 0) return false;
   signal_fd_ = InstallSignalHandlers();
   started_ = true;
-  SetCrashRestore(out_fd_, saved_modes_, HandBackSequence(nullptr));
-  EnterRawMode();
   ReadSize();
-  SendStartSequences();
+  TakeOver();
   return true;
+}
+
+// Is our process group the terminal's foreground job? Only then may the
+// terminal's modes be touched (from the background that stops us again).
+bool TerminalBackend::Foreground() const {
+  const pid_t foreground = tcgetpgrp(in_fd_);
+  return foreground < 0 || foreground == getpgrp();
+}
+
+void TerminalBackend::TakeOver() {
+  EnterRawMode();
+  SendStartSequences();
+  taken_ = true;
+  ArmCrashRestore();
+}
+
+void TerminalBackend::ArmCrashRestore() {
+  SetCrashRestore(out_fd_, saved_modes_, HandBackSequence(nullptr));
 }
 
 // Raw mode: every byte as it is typed, no signals from keys (Ctrl-C is the
@@ -84,6 +100,16 @@ void TerminalBackend::EnterRawMode() {
   tcsetattr(in_fd_, TCSADRAIN, &raw);
 }
 
+// Is the terminal still in our raw mode (a shell may have reset it while we
+// were stopped without a word)?
+bool TerminalBackend::InRawMode() const {
+  termios now{};
+  termios raw = saved_modes_;
+  cfmakeraw(&raw);
+  return tcgetattr(in_fd_, &now) == 0 && now.c_lflag == raw.c_lflag && now.c_iflag == raw.c_iflag &&
+         now.c_oflag == raw.c_oflag;
+}
+
 void TerminalBackend::SendStartSequences() {
   std::string start;
   if (caps_.linux_console) start += LinuxUtf8;
@@ -92,7 +118,9 @@ void TerminalBackend::SendStartSequences() {
     start += Queries;
     if (!version_taken_) start += VersionQuery;
   }
-  if (kitty_pushed_) start += KittyPush;
+  // The keyboard mode is a stack on the terminal: pushed once per take-over.
+  if (kitty_offered_) start += KittyPush;
+  kitty_pushed_ = kitty_offered_;
   Write(start);
 }
 
@@ -118,15 +146,29 @@ std::string TerminalBackend::HandBackSequence(const HardwareCursor* cursor) cons
 void TerminalBackend::Restore() {
   if (!started_) return;
   started_ = false;
+  // What is set is undone, and only from the foreground: a job ended while
+  // in the background leaves the terminal to whoever has it now.
+  if (taken_ && !background_) HandBack();
   ClearCrashRestore();
-  HandBack();
   RemoveSignalHandlers();
 }
 
-// The terminal as it was found, with the cursor at the PC's cursor.
+// The terminal as it was found, with the cursor at the PC's cursor. After a
+// hangup the terminal may still be there, or gone: the hand-back is tried
+// without waiting on it.
 void TerminalBackend::HandBack() {
-  Write(HandBackSequence(last_display_ != nullptr ? &last_display_->Cursor() : nullptr));
-  tcsetattr(in_fd_, TCSADRAIN, &saved_modes_);
+  const std::string bytes =
+      HandBackSequence(last_display_ != nullptr ? &last_display_->Cursor() : nullptr);
+  if (hung_up_) {
+    WriteWithoutBlocking(bytes);
+    tcsetattr(in_fd_, TCSANOW, &saved_modes_);
+  } else {
+    Write(bytes);
+    tcsetattr(in_fd_, TCSADRAIN, &saved_modes_);
+  }
+  taken_ = false;
+  kitty_pushed_ = false;
+  ClearCrashRestore();
 }
 
 void TerminalBackend::Write(std::string_view bytes) {
@@ -145,6 +187,28 @@ void TerminalBackend::Write(std::string_view bytes) {
     }
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
+}
+
+// Writes through a description of the terminal of our own that never blocks
+// (the shared one keeps its flags), giving up after a second without room
+// and at once when the terminal is gone; nothing is reported.
+void TerminalBackend::WriteWithoutBlocking(std::string_view bytes) {
+  const std::string path = "/proc/self/fd/" + std::to_string(out_fd_);
+  const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return;
+  const std::int64_t give_up_ns = MonotonicNs() + NsPerSecond;
+  while (!bytes.empty()) {
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+      continue;
+    }
+    if (written < 0 && errno == EINTR) continue;
+    if (written == 0 || errno != EAGAIN || MonotonicNs() >= give_up_ns) break;
+    pollfd out{fd, POLLOUT, 0};
+    poll(&out, 1, 50);
+  }
+  close(fd);
 }
 
 void TerminalBackend::ReadSize() {
@@ -171,7 +235,7 @@ bool TerminalBackend::BlinkVisible(std::int64_t now_ns) const {
 void TerminalBackend::Present(const Display& display) {
   last_display_ = &display;
   RingDueBells(NowNs());
-  if (hung_up_) return;
+  if (hung_up_ || !taken_ || background_) return;
   if (too_small_) {
     if (!notice_shown_) Write(SmallTerminalNotice(caps_.columns, caps_.rows));
     notice_shown_ = true;
@@ -184,7 +248,7 @@ void TerminalBackend::Present(const Display& display) {
 }
 
 void TerminalBackend::RingDueBells(std::int64_t now_ns) {
-  if (bell_.TakeDue(now_ns)) Write("\a");
+  if (bell_.TakeDue(now_ns) && taken_ && !background_) Write("\a");
 }
 
 std::int64_t TerminalBackend::NextWakeNs(std::int64_t deadline_ns) const {
@@ -246,14 +310,18 @@ void TerminalBackend::TakeReplies() {
       if (redraw) Repaint();
     }
   }
-  if (replies.kitty_keyboard && !kitty_pushed_) {
-    kitty_pushed_ = true;
-    SetCrashRestore(out_fd_, saved_modes_, HandBackSequence(nullptr));
-    Write(KittyPush);
+  if (replies.kitty_keyboard && !kitty_offered_) {
+    kitty_offered_ = true;
+    if (taken_ && !hung_up_ && !background_) {
+      Write(KittyPush);
+      kitty_pushed_ = true;
+      ArmCrashRestore();
+    }
   }
 }
 
-// The terminal went away under us: end the program as a hangup does.
+// The input went away under us: end the program as a hangup does. The
+// output may be another terminal that is still there; it gets the hand-back.
 void TerminalBackend::LoseTerminal(std::vector<InputEvent>& events) {
   input_closed_ = true;
   hung_up_ = true;
@@ -267,7 +335,7 @@ void TerminalBackend::HandleSignals(std::vector<InputEvent>& events) {
   const std::int64_t now = NowNs();
   if (signals.stop && !hung_up_) {
     // The terminal goes back to the shell while we are stopped.
-    HandBack();
+    if (taken_ && !background_ && Foreground()) HandBack();
     StopProcess();
     const SignalsArrived later = TakeSignals();  // what came while we were stopped
     signals.terminate = signals.terminate || later.terminate;
@@ -278,19 +346,35 @@ void TerminalBackend::HandleSignals(std::vector<InputEvent>& events) {
   if (signals.hangup) {
     hung_up_ = true;
     SetCrashRestoreSilent();
-    events.push_back({InputEvent::Kind::Terminate, {}, SIGHUP, now});
   }
-  if (signals.terminate) events.push_back({InputEvent::Kind::Terminate, {}, SIGTERM, now});
-  ending_on_signal_ = ending_on_signal_ || signals.hangup || signals.terminate;
+  if (signals.terminate || signals.hangup) {
+    // A termination ends the program; pending while stopped, it ends it
+    // where it is, without taking the terminal again.
+    ending_on_signal_ = true;
+    const int first = FirstTerminationSignal();
+    events.push_back({InputEvent::Kind::Terminate, {}, first != 0 ? first : SIGTERM, now});
+    if (signals.resume) background_ = !Foreground();
+    return;
+  }
   if (signals.interrupt) events.push_back({InputEvent::Kind::Break, {}, 0, now});
   if (hung_up_) return;
-  if (signals.resume) {
-    EnterRawMode();
-    SendStartSequences();
-  }
-  if (signals.resume || signals.resize) {
+  if (signals.resume) Resume();
+  if ((signals.resume || signals.resize) && taken_ && !background_) {
     ReadSize();
     Repaint();
+  }
+}
+
+// Continued: in the foreground, what the stop handed back is set again (and
+// raw mode if a shell reset it meanwhile); in the background nothing is
+// touched until a later continue brings us to the foreground.
+void TerminalBackend::Resume() {
+  background_ = !Foreground();
+  if (background_) return;
+  if (!taken_) {
+    TakeOver();
+  } else if (!InRawMode()) {
+    EnterRawMode();
   }
 }
 

@@ -49,10 +49,16 @@ class TerminalBackend : public Backend {
 
  private:
   void Write(std::string_view bytes);
+  void WriteWithoutBlocking(std::string_view bytes);
+  bool Foreground() const;
   void EnterRawMode();
+  bool InRawMode() const;
   void SendStartSequences();
+  void TakeOver();
+  void ArmCrashRestore();
   std::string HandBackSequence(const HardwareCursor* cursor) const;
   void HandBack();
+  void Resume();
   void ReadSize();
   void Repaint();
   void RingDueBells(std::int64_t now_ns);
@@ -70,9 +76,14 @@ class TerminalBackend : public Backend {
   int signal_fd_ = -1;
   termios saved_modes_{};
   bool started_ = false;
-  bool hung_up_ = false;  // nothing more may be written
+  // Our modes are set on the terminal (raw mode, paste reports, the rest of
+  // the start): from the start or a resume until the hand-back.
+  bool taken_ = false;
+  bool background_ = false;  // continued without the terminal: nothing is drawn
+  bool hung_up_ = false;     // no more frames; only the hand-back is tried, without blocking
   bool input_closed_ = false;
-  bool kitty_pushed_ = false;
+  bool kitty_offered_ = false;  // the terminal speaks the kitty keyboard protocol
+  bool kitty_pushed_ = false;   // our keyboard mode is pushed on it now
   bool version_taken_ = false;  // the terminal's version answer came (or came too late)
   bool too_small_ = false;
   bool notice_shown_ = false;

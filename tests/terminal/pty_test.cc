@@ -65,14 +65,54 @@ std::string ProbePath() {
   return PROBE_PATH;
 }
 
+volatile sig_atomic_t shell_command = 0;
+void TakeShellCommand(int signal_number) {
+  shell_command = signal_number;
+}
+
+// The leader as a job-control shell: it takes the terminal back when the
+// probe stops; SIGUSR1 to it is "fg", SIGUSR2 is "kill %1" (SIGTERM, then
+// SIGCONT, the job left in the background).
+void RunJobShell(pid_t probe, int& status) {
+  signal(SIGTTOU, SIG_IGN);
+  struct sigaction action {};
+  action.sa_handler = TakeShellCommand;  // no SA_RESTART: the wait returns
+  sigaction(SIGUSR1, &action, nullptr);
+  sigaction(SIGUSR2, &action, nullptr);
+  for (;;) {
+    const pid_t got = waitpid(probe, &status, WUNTRACED);
+    if (got == probe && WIFSTOPPED(status)) {
+      tcsetpgrp(STDIN_FILENO, getpgrp());
+    } else if (got == probe) {
+      return;
+    }
+    if (shell_command == SIGUSR1) {
+      tcsetpgrp(STDIN_FILENO, probe);
+      kill(-probe, SIGCONT);
+    } else if (shell_command == SIGUSR2) {
+      kill(-probe, SIGTERM);
+      kill(-probe, SIGCONT);
+    }
+    shell_command = 0;
+  }
+}
+
 // In the new session: the probe runs as the foreground job under a leader
 // that stands in for the shell (so that job control stops it), and the
 // leader ends as the probe ended.
 [[noreturn]] void RunInSession(const std::string& scenario, const std::string& term,
                                const std::string& locale, int pid_pipe) {
   const std::string report = std::string(std::getenv("PROBE_REPORT"));
+  const char* input = std::getenv("PROBE_INPUT");
+  const bool job_shell = std::getenv("PROBE_JOB_SHELL") != nullptr;
   const pid_t probe = fork();
   if (probe == 0) {
+    if (input != nullptr) {
+      // Standard input from another terminal, standard output this one.
+      const int in = open(input, O_RDWR | O_NOCTTY);
+      dup2(in, STDIN_FILENO);
+      close_range(3, ~0U, 0);  // the test's end of that terminal too, so it can go away
+    }
     signal(SIGTTOU, SIG_IGN);
     setpgid(0, 0);
     tcsetpgrp(STDIN_FILENO, getpid());
@@ -92,9 +132,14 @@ std::string ProbePath() {
   setpgid(probe, probe);
   [[maybe_unused]] const ssize_t sent = write(pid_pipe, &probe, sizeof probe);
   close(pid_pipe);
+  if (input != nullptr) close_range(3, ~0U, 0);
   signal(SIGHUP, SIG_IGN);
   int status = 0;
-  while (waitpid(probe, &status, 0) != probe) {
+  if (job_shell) {
+    RunJobShell(probe, status);
+  } else {
+    while (waitpid(probe, &status, 0) != probe) {
+    }
   }
   if (WIFEXITED(status)) _exit(WEXITSTATUS(status));
   const rlimit no_core{0, 0};
@@ -227,6 +272,7 @@ class PtyRun {
   EmulatedTerminal& terminal() { return terminal_; }
   Report TakeReport() const { return ReadReport(report_path_); }
   pid_t pid() const { return pid_; }
+  pid_t leader() const { return leader_; }
   // Is the probe stopped (by job control)?
   bool Stopped() const {
     std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
@@ -266,6 +312,63 @@ void ExpectHandedBack(PtyRun& run, const char* how) {
   EXPECT_TRUE(run.ModesAsBefore()) << how << ": terminal modes not restored";
   EXPECT_TRUE(run.terminal().CursorVisible()) << how << ": cursor left hidden";
   EXPECT_TRUE(run.terminal().PenIsDefault()) << how << ": colours not reset";
+}
+
+std::size_t Count(const std::string& bytes, std::string_view what) {
+  std::size_t count = 0;
+  for (std::size_t at = bytes.find(what); at != std::string::npos; at = bytes.find(what, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// What the program left set of the modes the emulator does not keep: the
+// kitty keyboard modes still pushed, and whether paste reports are on.
+int KittyPushesLeft(const std::string& received) {
+  return static_cast<int>(Count(received, "\x1b[>13u")) -
+         static_cast<int>(Count(received, "\x1b[<u"));
+}
+bool PasteLeftOn(const std::string& received) {
+  const std::size_t on = received.rfind("\x1b[?2004h");
+  const std::size_t off = received.rfind("\x1b[?2004l");
+  return on != std::string::npos && (off == std::string::npos || off < on);
+}
+
+void ExpectAllHandedBack(PtyRun& run, const std::string& how) {
+  ExpectHandedBack(run, how.c_str());
+  EXPECT_EQ(KittyPushesLeft(run.received()), 0) << how << ": keyboard mode left pushed";
+  EXPECT_FALSE(PasteLeftOn(run.received())) << how << ": paste mode left on";
+}
+
+// Sets an environment variable for the probes started while it lives.
+class ProbeEnvironment {
+ public:
+  ProbeEnvironment(const char* name, const std::string& value) : name_(name) {
+    setenv(name, value.c_str(), 1);
+  }
+  ~ProbeEnvironment() { unsetenv(name_); }
+  ProbeEnvironment(const ProbeEnvironment&) = delete;
+  ProbeEnvironment& operator=(const ProbeEnvironment&) = delete;
+
+ private:
+  const char* name_;
+};
+
+// Starts the wait scenario on a terminal that speaks the kitty keyboard
+// protocol, and pumps until its screen is up and the keyboard mode pushed.
+void StartWithKittyKeyboard(PtyRun& run) {
+  run.PumpUntilShown(DrawnScreen());
+  run.Send("\x1b[?0u");
+  run.Pump(10000, [&] { return KittyPushesLeft(run.received()) == 1; });
+  ASSERT_EQ(KittyPushesLeft(run.received()), 1);
+  run.PumpUntilQuiet();
+}
+
+void WaitUntilStopped(PtyRun& run) {
+  const auto until = Clock::now() + std::chrono::seconds(10);
+  while (Clock::now() < until && !run.Stopped()) run.Pump(10);
+  ASSERT_TRUE(run.Stopped());
+  run.PumpUntilQuiet();
 }
 
 TEST(TerminalPty, ShowsTheScreenExactlyUnderEachTerminalAndLocale) {
@@ -380,12 +483,7 @@ TEST(TerminalPty, TerminationSignalsEndTheProgramAsItsEndWould) {
     ASSERT_TRUE(WIFEXITED(status)) << row.note;
     EXPECT_EQ(WEXITSTATUS(status), row.exit_code) << strsignal(row.signal_number);
     EXPECT_EQ(run.TakeReport().note, row.note) << strsignal(row.signal_number);
-    EXPECT_TRUE(run.ModesAsBefore()) << strsignal(row.signal_number);
-    if (row.signal_number == SIGHUP) {
-      EXPECT_EQ(run.received(), "") << "written after the hangup";
-    } else {
-      ExpectHandedBack(run, strsignal(row.signal_number));
-    }
+    ExpectAllHandedBack(run, strsignal(row.signal_number));
   }
 }
 
@@ -444,7 +542,8 @@ TEST(TerminalPty, AFailureInsideTheProgramHandsTheTerminalBackThenSaysWhat) {
   EXPECT_EQ(WEXITSTATUS(status), 1);
   ExpectHandedBack(run, "throw");
   const std::string message = "terminal_probe: the probe's disk controller is on fire\r\n";
-  ASSERT_TRUE(run.received().ends_with(message)) << run.received().substr(run.received().size() - 80);
+  ASSERT_TRUE(run.received().ends_with(message))
+      << run.received().substr(run.received().size() - 80);
 }
 
 TEST(TerminalPty, AWritePastTheFileSizeLimitDoesNotKillTheProgram) {
@@ -459,6 +558,107 @@ TEST(TerminalPty, AWritePastTheFileSizeLimitDoesNotKillTheProgram) {
   EXPECT_NE(ignored & (1ULL << (SIGXFSZ - 1)), 0u) << "SIGXFSZ is not ignored";
   run.Send("\x1b");
   ASSERT_TRUE(WIFEXITED(run.WaitForExit()));
+}
+
+// Every way out, on a terminal with the kitty keyboard protocol: the
+// terminal's modes, cursor, colours, keyboard mode and paste mode as found.
+TEST(TerminalPty, EveryExitPathUndoesExactlyWhatWasSet) {
+  const struct {
+    const char* how;
+    std::function<void(PtyRun&)> act;
+    int exit_code;  // < 0: death by that signal
+  } rows[] = {
+      {"Esc", [](PtyRun& run) { run.Send("\x1b"); }, 0},
+      {"SIGTERM", [](PtyRun& run) { kill(run.pid(), SIGTERM); }, 128 + SIGTERM},
+      {"SIGHUP with the terminal still there", [](PtyRun& run) { kill(run.pid(), SIGHUP); },
+       128 + SIGHUP},
+      {"SIGINT (Ctrl-Break)", [](PtyRun& run) { kill(run.pid(), SIGINT); }, 5},
+      {"three SIGCONTs, then Esc",
+       [](PtyRun& run) {
+         for (int i = 0; i < 3; ++i) {
+           kill(run.pid(), SIGCONT);
+           run.PumpUntilQuiet();
+         }
+         run.Send("\x1b");
+       },
+       0},
+      {"SIGTSTP, SIGCONT, then Esc",
+       [](PtyRun& run) {
+         kill(run.pid(), SIGTSTP);
+         WaitUntilStopped(run);
+         EXPECT_EQ(KittyPushesLeft(run.received()), 0) << "popped at the stop";
+         kill(run.pid(), SIGCONT);
+         run.Pump(10000, [&] { return KittyPushesLeft(run.received()) == 1; });
+         run.PumpUntilShown(DrawnScreen());
+         run.Send("\x1b");
+       },
+       0},
+      {"SIGSTOP, SIGCONT, then Esc",
+       [](PtyRun& run) {
+         kill(run.pid(), SIGSTOP);
+         WaitUntilStopped(run);
+         kill(run.pid(), SIGCONT);
+         run.PumpUntilQuiet();
+         run.Send("\x1b");
+       },
+       0},
+      {"SIGTSTP, then SIGTERM and SIGCONT",
+       [](PtyRun& run) {
+         kill(run.pid(), SIGTSTP);
+         WaitUntilStopped(run);
+         kill(run.pid(), SIGTERM);
+         kill(run.pid(), SIGCONT);
+       },
+       128 + SIGTERM},
+  };
+  for (const auto& row : rows) {
+    PtyRun run("wait", "xterm-256color", "C.UTF-8");
+    StartWithKittyKeyboard(run);
+    row.act(run);
+    const int status = run.WaitForExit();
+    ASSERT_TRUE(WIFEXITED(status)) << row.how;
+    EXPECT_EQ(WEXITSTATUS(status), row.exit_code) << row.how;
+    ExpectAllHandedBack(run, row.how);
+  }
+}
+
+// kill %1 of a job that the suspend key stopped: it is continued in the
+// background with SIGTERM pending and ends there, without taking the
+// terminal again (which would stop it once more) and without a byte to it.
+TEST(TerminalPty, ATerminationPendingWhileStoppedEndsInTheBackground) {
+  const ProbeEnvironment shell("PROBE_JOB_SHELL", "1");
+  PtyRun run("wait", "xterm-256color", "C.UTF-8");
+  StartWithKittyKeyboard(run);
+  kill(run.pid(), SIGTSTP);
+  WaitUntilStopped(run);
+  ExpectAllHandedBack(run, "at the stop");
+  run.received().clear();
+  kill(run.leader(), SIGUSR2);
+  const int status = run.WaitForExit();
+  ASSERT_TRUE(WIFEXITED(status)) << "still stopped, or killed";
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+  EXPECT_EQ(run.TakeReport().note, "shutdown");
+  EXPECT_TRUE(run.ModesAsBefore()) << "raw mode set again from the background";
+  EXPECT_EQ(run.received(), "") << "written to the terminal from the background";
+}
+
+// Standard input from a terminal that goes away, standard output another
+// terminal that stays: the program ends as at a hangup and hands standard
+// output's terminal back.
+TEST(TerminalPty, InputGoneWithOutputATerminalHandsOutputBack) {
+  int input_master = -1, input_slave = -1;
+  ASSERT_EQ(openpty(&input_master, &input_slave, nullptr, nullptr, nullptr), 0);
+  const ProbeEnvironment input("PROBE_INPUT", ptsname(input_master));
+  PtyRun run("wait", "xterm-256color", "C.UTF-8");
+  close(input_slave);
+  run.PumpUntilShown(DrawnScreen());
+  run.PumpUntilQuiet();
+  ASSERT_FALSE(run.terminal().CursorVisible() && run.terminal().PenIsDefault());
+  close(input_master);  // the input's terminal is gone
+  const int status = run.WaitForExit();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGHUP);
+  ExpectAllHandedBack(run, "input gone");
 }
 
 TEST(TerminalPty, ASmallTerminalShowsANoticeUntilItIsResized) {
