@@ -4,7 +4,6 @@
 #include <charconv>
 #include <vector>
 
-#include "platform/cp437.h"
 #include "platform/terminal/palette.h"
 
 namespace pc {
@@ -58,15 +57,6 @@ bool Fits(const ScreenCell& cell, Pen pen) {
          (IsBlank(cell) && (pen & PenBackground) == cell.pen && (pen & PenUnderline) == 0);
 }
 
-void AppendGlyph(std::uint8_t character, std::string& out) {
-  AppendUtf8(Cp437ToUnicode(character), out);
-}
-
-std::size_t GlyphBytes(std::uint8_t character) {
-  const char32_t c = Cp437ToUnicode(character);
-  return c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
-}
-
 void AppendColour(std::string& out, bool background, int colour, const TerminalCaps& caps) {
   switch (caps.colour) {
     case ColourDepth::TrueColour: {
@@ -112,6 +102,9 @@ class FrameWriter {
 
   std::string& Out() { return out_; }
 
+  // Ends the frame in the terminal's own character set.
+  void EndGlyphs() { OutputCharset::End(out_, in_graphics_); }
+
   void Move(int row, int column) {
     out_ += CursorMove(state_, row, column);
     state_.row = row;
@@ -127,7 +120,7 @@ class FrameWriter {
   // shows it the same; the cursor moves one column on.
   void Put(const ScreenCell& cell, Pen pen) {
     if (!state_.pen || !Fits(cell, *state_.pen)) SetPen(pen);
-    AppendGlyph(cell.character, out_);
+    caps_.charset->Append(cell.character, out_, in_graphics_);
     state_.cells[CellIndex(state_.row, state_.column)] = cell;
     ++state_.column;
     if (state_.column >= ScreenColumns) state_.column = -1;  // a wrap may be pending
@@ -149,7 +142,7 @@ class FrameWriter {
       bool same_pen = true;
       for (int c = state_.column; c < column && same_pen; ++c) {
         same_pen = Fits(target[CellIndex(row, c)], *state_.pen);
-        bytes += GlyphBytes(target[CellIndex(row, c)].character);
+        bytes += caps_.charset->Bytes(target[CellIndex(row, c)].character);
       }
       if (same_pen && bytes <= CursorMove(state_, row, column).size()) {
         while (state_.column < column) {
@@ -219,6 +212,7 @@ class FrameWriter {
   TerminalState& state_;
   const TerminalCaps& caps_;
   std::string out_;
+  bool in_graphics_ = false;  // the DEC special graphics set is switched in
 };
 
 // The cells that would differ after scrolling the window up by count rows,
@@ -396,6 +390,7 @@ std::string RenderFrame(TerminalState& state, const Frame& frame, const Terminal
       state.cursor_visible = true;
     }
   }
+  writer.EndGlyphs();
   if (caps.synchronized_update && out.size() > SynchronizeAbove) {
     out = "\x1b[?2026h" + out + "\x1b[?2026l";
   }

@@ -24,7 +24,7 @@ constexpr std::string_view PasteOff = "\x1b[?2004l";
 constexpr std::string_view KittyPush = "\x1b[>13u";
 constexpr std::string_view KittyPop = "\x1b[<u";
 constexpr std::string_view Queries = "\x1b[?2026$p\x1b[?u";
-constexpr std::string_view LinuxUtf8 = "\x1b%G";
+constexpr std::string_view LinuxUtf8 = "\x1b%G", Linux8Bit = "\x1b%@";
 // A version answer later than this after the start is not taken: the
 // screen is not redrawn for it once the user may be reading.
 constexpr std::int64_t VersionAnswerBudgetNs = 500'000'000;
@@ -140,6 +140,7 @@ std::string TerminalBackend::HandBackSequence(const HardwareCursor* cursor) cons
   bytes += DefaultCursorShape(caps_);
   bytes += PasteOff;
   if (kitty_pushed_) bytes += KittyPop;
+  if (caps_.console_back_to_8bit) bytes += Linux8Bit;
   return bytes;
 }
 

@@ -106,6 +106,7 @@ TerminalCaps CapsFor(const TerminalEnvironment& environment) {
   const std::string_view term = environment.term;
   if (term == "linux" || term.starts_with("linux-")) {
     caps.linux_console = true;
+    caps.console_back_to_8bit = !environment.charset->IsUtf8();
     caps.colour = C8;  // it shows bold as the bright colour
     caps.cursor = CursorStyle::LinuxConsole;
     caps.erase_keeps_colour = true;
@@ -139,6 +140,7 @@ TerminalCaps CapsFor(const TerminalEnvironment& environment) {
   caps.erase_keeps_colour = kind->erase_keeps_colour;
   caps.synchronized_update = kind->synchronized_update || vte >= 6800;
   caps.answers_queries = kind->answers_queries;
+  caps.charset = environment.charset;
   return caps;
 }
 
@@ -161,6 +163,7 @@ TerminalEnvironment EnvironmentOfProcess() {
   environment.vte_version = Env("VTE_VERSION");
   environment.in_tmux = !Env("TMUX").empty();
   environment.in_kitty = !Env("KITTY_WINDOW_ID").empty();
+  environment.charset = &OutputCharset::For(LocaleCodeset());
   if (const std::optional<TerminfoColours> entry = ReadTerminfoColours(environment.term)) {
     environment.terminfo_colours = entry->colours;
     environment.terminfo_direct = entry->direct;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/terminal/output_charset.h"
+
 namespace pc {
 
 // Ansi8: eight colours, the bright foregrounds as bold.
@@ -20,7 +22,11 @@ struct TerminalCaps {
   bool erase_keeps_colour = false;   // erase and scroll fill with the current background
   bool synchronized_update = false;  // mode 2026
   bool linux_console = false;
+  // The Linux console is switched to UTF-8 for the program; in a locale of
+  // another character set it goes back to its 8-bit mode at the end.
+  bool console_back_to_8bit = false;
   bool answers_queries = true;  // safe to send mode, keyboard and version queries
+  const OutputCharset* charset = &OutputCharset::Utf8();  // the locale's character set
   int columns = 80;
   int rows = 25;
 };
@@ -36,6 +42,7 @@ struct TerminalEnvironment {
   bool in_kitty = false;
   int terminfo_colours = 0;      // the entry's colors; 0 when there is no entry
   bool terminfo_direct = false;  // the entry has RGB or Tc: 24-bit colour
+  const OutputCharset* charset = &OutputCharset::Utf8();  // the locale's character set
 };
 
 // The capabilities a terminal of this environment is known to have.
@@ -49,7 +56,8 @@ TerminalCaps CapsAfterVersion(const TerminalCaps& caps, std::string_view version
 // The query that asks the terminal for its name and version.
 constexpr std::string_view VersionQuery = "\x1b[>0q";
 
-// The environment of this process, with TERM's terminfo entry read.
+// The environment of this process, with TERM's terminfo entry and the
+// locale's character set read.
 TerminalEnvironment EnvironmentOfProcess();
 
 }  // namespace pc

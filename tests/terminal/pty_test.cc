@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "platform/video.h"
 #include "tests/terminal/vterm_screen.h"
 
@@ -119,6 +120,8 @@ void RunJobShell(pid_t probe, int& status) {
     signal(SIGTTOU, SIG_DFL);
     setenv("TERM", term.c_str(), 1);
     setenv("LC_ALL", locale.c_str(), 1);
+    // The ISO-8859-1 locale is built for the tests, into the build folder.
+    if (locale.find("ISO-8859-1") != std::string::npos) setenv("LOCPATH", TEST_LOCALE_DIR, 1);
     unsetenv("COLORTERM");
     unsetenv("TMUX");
     unsetenv("KITTY_WINDOW_ID");
@@ -371,25 +374,88 @@ void WaitUntilStopped(PtyRun& run) {
   run.PumpUntilQuiet();
 }
 
+// What a terminal of fewer glyphs than code page 437 shows for the line and
+// shade characters: the single-line shape in the DEC special graphics set.
+char32_t DrawingShape(char32_t glyph) {
+  const struct {
+    std::u32string_view glyphs;
+    char32_t shape;
+  } shapes[] = {{U"─═", U'─'},
+                {U"│║", U'│'},
+                {U"┌╔╒╓", U'┌'},
+                {U"┐╗╕╖", U'┐'},
+                {U"└╚╘╙", U'└'},
+                {U"┘╝╛╜", U'┘'},
+                {U"├╠╞╟", U'├'},
+                {U"┤╣╡╢", U'┤'},
+                {U"┬╦╤╥", U'┬'},
+                {U"┴╩╧╨", U'┴'},
+                {U"┼╬╪╫", U'┼'},
+                {U"░▒▓", U'▒'},
+                {U"♦", U'◆'},
+                // as libvterm draws the DEC set's y, z and ~
+                {U"≤", U'⩽'},
+                {U"≥", U'⩾'},
+                {U"∙", U'·'},
+                {U"\u00A0", U' '}};
+  for (const auto& entry : shapes) {
+    if (entry.glyphs.find(glyph) != std::u32string_view::npos) return entry.shape;
+  }
+  return 0;  // the glyph itself or an ASCII shape
+}
+
+// A terminal in the C locale: ASCII, and the DEC graphics.
+char32_t AsciiTerminalShape(std::uint8_t code) {
+  const char32_t glyph = pc::Cp437ToUnicode(code);
+  if (glyph >= U' ' && glyph < 0x7F) return glyph;
+  return DrawingShape(glyph);
+}
+
+// A terminal in an ISO-8859-1 locale: every glyph of that set as itself.
+char32_t Latin1TerminalShape(std::uint8_t code) {
+  const char32_t glyph = pc::Cp437ToUnicode(code);
+  if ((glyph >= U' ' && glyph < 0x7F) || (glyph >= 0xA0 && glyph <= 0xFF)) return glyph;
+  return DrawingShape(glyph);
+}
+
 TEST(TerminalPty, ShowsTheScreenExactlyUnderEachTerminalAndLocale) {
   const struct {
     const char* term;
     const char* locale;
+    EmulatedTerminal::GlyphShape shape;  // null: UTF-8, every glyph exactly
+    unsigned char highest_byte;          // the highest byte the terminal may get
+    bool c1_allowed;                     // bytes 80h-9Fh may come
   } rows[] = {
-      {"xterm-256color", "C.UTF-8"}, {"xterm-256color", "C"}, {"linux", "C.UTF-8"}, {"linux", "C"}};
+      {"xterm-256color", "C.UTF-8", nullptr, 0xFF, true},
+      {"xterm-256color", "C", AsciiTerminalShape, 0x7F, false},
+      {"xterm-256color", "en_US.ISO-8859-1", Latin1TerminalShape, 0xFF, false},
+      {"linux", "C.UTF-8", nullptr, 0xFF, true},
+      // The console is switched to UTF-8 whatever the locale, and back at the end.
+      {"linux", "C", nullptr, 0xFF, true},
+  };
   for (const auto& row : rows) {
     const std::string name = std::string(row.term) + " " + row.locale;
     PtyRun run("draw", row.term, row.locale);
+    run.terminal().SetEightBit(row.shape != nullptr);
     const Report expected = DrawnScreen();
-    run.PumpUntilShown(expected);
-    EXPECT_EQ(run.terminal().DifferenceFrom(expected.cells, expected.cursor), "") << name;
+    run.Pump(10000, [&] {
+      return run.terminal().DifferenceFrom(expected.cells, expected.cursor, false, row.shape) == "";
+    });
+    EXPECT_EQ(run.terminal().DifferenceFrom(expected.cells, expected.cursor, false, row.shape), "")
+        << name;
     run.Send("\x1b");
     const int status = run.WaitForExit();
     ASSERT_TRUE(WIFEXITED(status)) << name;
     EXPECT_EQ(WEXITSTATUS(status), 0) << name;
     const Report report = run.TakeReport();
     EXPECT_EQ(report.note, "end") << name;
-    EXPECT_EQ(run.terminal().DifferenceFrom(report.cells, report.cursor), "") << name;
+    EXPECT_EQ(run.terminal().DifferenceFrom(report.cells, report.cursor, false, row.shape), "")
+        << name;
+    for (const char byte : run.received()) {
+      const auto value = static_cast<unsigned char>(byte);
+      ASSERT_LE(value, row.highest_byte) << name;
+      ASSERT_TRUE(row.c1_allowed || value < 0x80 || value >= 0xA0) << name << ": C1 byte";
+    }
     ExpectHandedBack(run, name.c_str());
     EXPECT_EQ(run.terminal().CursorRow(), 12) << name;
     EXPECT_EQ(run.terminal().CursorColumn(), 40) << name;

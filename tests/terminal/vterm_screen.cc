@@ -70,7 +70,13 @@ int EmulatedTerminal::OnBell(void* self) {
 }
 
 void EmulatedTerminal::Feed(std::string_view bytes) {
-  vterm_input_write(vterm_, bytes.data(), bytes.size());
+  if (!eight_bit_) {
+    vterm_input_write(vterm_, bytes.data(), bytes.size());
+    return;
+  }
+  std::string utf8;
+  for (const char byte : bytes) pc::AppendUtf8(static_cast<unsigned char>(byte), utf8);
+  vterm_input_write(vterm_, utf8.data(), utf8.size());
 }
 
 void EmulatedTerminal::Resize(int rows, int columns) {
@@ -139,15 +145,19 @@ bool EmulatedTerminal::PenIsDefault() const {
 }
 
 std::string EmulatedTerminal::DifferenceFrom(const std::vector<std::uint8_t>& cells,
-                                             const pc::HardwareCursor& cursor, bool mono) const {
+                                             const pc::HardwareCursor& cursor, bool mono,
+                                             GlyphShape shape) const {
   char text[200];
   for (int row = 0; row < pc::ScreenRows; ++row) {
     for (int column = 0; column < pc::ScreenColumns; ++column) {
       const std::uint8_t character = cells[pc::CellOffset(row, column)];
       const std::uint8_t attribute = cells[pc::CellOffset(row, column) + 1];
       const ShownCell shown = Cell(row, column);
-      const char32_t want = pc::Cp437ToUnicode(character);
-      const bool blank = want == U' ';
+      const char32_t glyph = pc::Cp437ToUnicode(character);
+      const char32_t want = shape != nullptr ? shape(character) : glyph;
+      const bool blank = glyph == U' ';
+      const bool any_shape = want == 0 && (shown.character == glyph ||
+                                           (shown.character > U' ' && shown.character < 0x7F));
       int foreground = attribute & 0x0F, background = (attribute >> 4) & 0x07;
       bool blink = (attribute & 0x80) != 0;
       if (mono) {
@@ -156,7 +166,7 @@ std::string EmulatedTerminal::DifferenceFrom(const std::vector<std::uint8_t>& ce
         background = reverse ? 7 : 0;
       }
       const char* wrong = nullptr;
-      if (shown.character != want) {
+      if (shown.character != want && !any_shape) {
         wrong = "character";
       } else if (shown.default_background ||
                  shown.background != Expected(background, true, depth_)) {

@@ -31,6 +31,9 @@ class EmulatedTerminal {
   EmulatedTerminal(const EmulatedTerminal&) = delete;
   EmulatedTerminal& operator=(const EmulatedTerminal&) = delete;
 
+  // An 8-bit terminal: bytes from 80h up are ISO-8859-1 characters (or C1
+  // controls), as an xterm started in a locale that is not UTF-8 takes them.
+  void SetEightBit(bool eight_bit) { eight_bit_ = eight_bit; }
   void Feed(std::string_view bytes);
   void Resize(int rows, int columns);
   // The text of one row, as UTF-8.
@@ -51,8 +54,12 @@ class EmulatedTerminal {
   // Describes the first cell or cursor that differs from the video memory
   // (80x25 cells, character then attribute) with the hardware cursor; "" if
   // the terminal shows exactly that.
+  // shape, where given, says what a terminal of fewer glyphs shows for a
+  // code: a character, or 0 for the glyph itself or any printable ASCII.
+  using GlyphShape = char32_t (*)(std::uint8_t code);
   std::string DifferenceFrom(const std::vector<std::uint8_t>& cells,
-                             const pc::HardwareCursor& cursor, bool mono = false) const;
+                             const pc::HardwareCursor& cursor, bool mono = false,
+                             GlyphShape shape = nullptr) const;
 
  private:
   static int OnTermProp(int prop, const void* value, void* self);
@@ -66,6 +73,7 @@ class EmulatedTerminal {
   bool cursor_blink_ = false;
   int cursor_shape_ = 1;
   int bells_ = 0;
+  bool eight_bit_ = false;
 };
 
 }  // namespace terminal_test

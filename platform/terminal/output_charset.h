@@ -1,0 +1,49 @@
+// The bytes that show the PC's code page 437 glyphs on a terminal that
+// speaks the character set of the user's locale: UTF-8; code page 437
+// itself; or any other set, where each glyph the set has goes out in it
+// and line, block and other drawing characters in the DEC special graphics
+// set or as the nearest ASCII shape. Never a byte sequence the set lacks.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace pc {
+
+class OutputCharset {
+ public:
+  // The set of a locale's codeset name, as nl_langinfo(CODESET) gives it
+  // ("UTF-8", "ANSI_X3.4-1968", "ISO-8859-1", "IBM437"); built once a name.
+  static const OutputCharset& For(std::string_view codeset);
+  static const OutputCharset& Utf8() { return For("UTF-8"); }
+
+  bool IsUtf8() const { return utf8_; }
+
+  // Appends the bytes of one glyph. in_graphics follows whether the DEC
+  // special graphics set is switched in; End switches it out again.
+  void Append(std::uint8_t character, std::string& out, bool& in_graphics) const;
+  static void End(std::string& out, bool& in_graphics);
+
+  // How many bytes the glyph takes, leaving aside any switch of set.
+  std::size_t Bytes(std::uint8_t character) const { return glyphs_[character].length; }
+
+ private:
+  struct Glyph {
+    char bytes[4] = {};
+    std::uint8_t length = 0;
+    bool graphics = false;  // a character of the DEC special graphics set
+  };
+
+  explicit OutputCharset(std::string_view codeset);
+
+  std::array<Glyph, 256> glyphs_{};
+  bool utf8_ = false;
+};
+
+// The codeset of the user's locale (LC_ALL, LC_CTYPE, LANG), as
+// nl_langinfo(CODESET) names it; the process's own locale stays "C".
+std::string LocaleCodeset();
+
+}  // namespace pc
