@@ -155,12 +155,4 @@ void CopyToVideo(std::span<const std::uint8_t> image, std::size_t byte_count) {
   for (std::size_t offset = 0; offset < count; ++offset) colour.Store(offset, image[offset]);
 }
 
-std::uint8_t CursorColumn() {
-  return static_cast<std::uint8_t>(Pc().display().Cursor().column + 1);
-}
-
-std::uint8_t CursorRow() {
-  return static_cast<std::uint8_t>(Pc().display().Cursor().row + 1);
-}
-
 }  // namespace appgen

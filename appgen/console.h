@@ -60,8 +60,4 @@ void Beep();
 // mode; the cursor does not move.
 void CopyToVideo(std::span<const std::uint8_t> image, std::size_t byte_count);
 
-// Where the cursor stands, 1-based.
-std::uint8_t CursorColumn();
-std::uint8_t CursorRow();
-
 }  // namespace appgen

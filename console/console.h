@@ -22,7 +22,6 @@ struct ConsoleState {
   std::uint8_t WindowBottom = 24;
   std::uint8_t TextAttr = 0x07;
   std::uint8_t BlankAttr = 0x07;
-  bool CursorShown = false;
   // A colour adapter that shows snow (a CGA): every cell store waits for a
   // retrace, until a vertical one is seen while writing a text. The
   // emulated adapter has no snow.

@@ -313,7 +313,6 @@ void ShowCursor(bool shown, bool insert_mode) {
   pc::HardwareCursor& cursor = pc::Current().display().Cursor();
   cursor.visible = shown;
   if (shown) cursor.shape = insert_mode ? pc::CursorShape::HalfBlock : pc::CursorShape::Underline;
-  State().CursorShown = shown;
 }
 
 // The next key; while none is pending the collected characters go into

@@ -101,7 +101,6 @@ class Dos {
   void Discard(FileHandle handle);
   // Discards every file the program left open (at its end).
   void CloseAll();
-  std::size_t OpenFiles() const { return open_.size(); }
 
   // Ends the program with the exit code's low byte.
   [[noreturn]] void Exit(int code);

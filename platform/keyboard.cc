@@ -165,11 +165,6 @@ std::optional<Keystroke> Keyboard::Take() {
   return front;
 }
 
-std::optional<Keystroke> Keyboard::Peek() const {
-  if (buffer_.empty()) return std::nullopt;
-  return buffer_.front();
-}
-
 void Keyboard::KeyDown(std::optional<Keystroke> keystroke) {
   if (key_down_) key_down_();
   if (keystroke) buffer_.push_back(*keystroke);

@@ -58,10 +58,8 @@ class Keyboard {
   using KeyDownHandler = std::function<void()>;
 
   bool Empty() const { return buffer_.empty(); }
-  std::size_t Pending() const { return buffer_.size(); }
   // Takes the oldest keystroke out of the buffer, if any.
   std::optional<Keystroke> Take();
-  std::optional<Keystroke> Peek() const;
   void Discard() { buffer_.clear(); }
 
   // A key went down: the handler hears it first, then the keystroke, if the

@@ -29,7 +29,6 @@ class Speaker {
     tone_hz_ = 0;
     sink_.ToneOff();
   }
-  std::uint16_t ToneHz() const { return tone_hz_; }
 
  private:
   SpeakerSink& sink_;

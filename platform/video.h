@@ -14,8 +14,6 @@ constexpr int ScreenRows = 25;
 constexpr int RowBytes = 2 * ScreenColumns;  // a cell is character byte, attribute byte
 constexpr std::size_t ShownBytes = RowBytes * ScreenRows;
 
-constexpr std::uint16_t ColourSegment = 0xB800;
-constexpr std::uint16_t MonoSegment = 0xB000;
 constexpr std::size_t ColourBufferBytes = 32 * 1024;
 constexpr std::size_t MonoBufferBytes = 4 * 1024;
 
@@ -33,10 +31,8 @@ constexpr std::size_t CellOffset(int row, int column) {
 // past the end reads FFh, as open bus does; nothing ever goes out of bounds.
 class VideoBuffer {
  public:
-  VideoBuffer(std::uint16_t segment, std::size_t size_bytes)
-      : segment_(segment), bytes_(size_bytes, 0) {}
+  explicit VideoBuffer(std::size_t size_bytes) : bytes_(size_bytes, 0) {}
 
-  std::uint16_t Segment() const { return segment_; }
   std::size_t Size() const { return bytes_.size(); }
   std::uint8_t Load(std::size_t offset) const {
     return offset < bytes_.size() ? bytes_[offset] : std::uint8_t{0xFF};
@@ -57,7 +53,6 @@ class VideoBuffer {
   void ScrollUp(int first_row, int last_row, std::uint8_t blank_attribute);
 
  private:
-  std::uint16_t segment_;
   std::vector<std::uint8_t> bytes_;
 };
 
@@ -114,8 +109,8 @@ class Display {
 
  private:
   std::uint8_t mode_ = ModeColour80;
-  VideoBuffer colour_{ColourSegment, ColourBufferBytes};
-  VideoBuffer mono_{MonoSegment, MonoBufferBytes};
+  VideoBuffer colour_{ColourBufferBytes};  // at B800h
+  VideoBuffer mono_{MonoBufferBytes};  // at B000h
   HardwareCursor cursor_;
   std::uint32_t status_reads_ = 0;
 };

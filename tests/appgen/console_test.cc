@@ -58,8 +58,8 @@ TEST(Console, GotoCellIgnoresPositionsOffTheScreen) {
     run.Piece([&] {
       GotoCell(10, 5);
       GotoCell(c.column, c.row);
-      column = CursorColumn();
-      row = CursorRow();
+      column = pc::Current().display().Cursor().column + 1;
+      row = pc::Current().display().Cursor().row + 1;
     });
     EXPECT_EQ(column, c.expected_column) << int{c.column} << "," << int{c.row};
     EXPECT_EQ(row, c.expected_row) << int{c.column} << "," << int{c.row};
@@ -92,8 +92,8 @@ TEST(Console, ShowTextCodes) {
       WipeScreen();
       GotoCell(c.column, c.row);
       ShowText(c.text);
-      column = CursorColumn();
-      row = CursorRow();
+      column = pc::Current().display().Cursor().column + 1;
+      row = pc::Current().display().Cursor().row + 1;
     });
     EXPECT_EQ(column, c.expected_column) << c.name;
     EXPECT_EQ(row, c.expected_row) << c.name;

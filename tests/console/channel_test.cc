@@ -201,9 +201,10 @@ TEST(Channel, AReadOnlyExistingFileIsRefused) {
 TEST(Channel, AFullDiskAtTheWriteOutStopsWithDiskFullAndKeepsTheOldFile) {
   ChannelRun run;
   std::ofstream(run.Path("zolty.req"), std::ios::binary) << "old request";
+  const std::size_t descriptors_before = testing_support::OpenDescriptors();
   std::size_t open_during_key_wait = 99;
   run.backend.OnWait([&](const pc::Display&, std::int64_t) {
-    open_during_key_wait = run.machine.dos().OpenFiles();
+    open_during_key_wait = testing_support::OpenDescriptors() - descriptors_before;
   });
   {
     testing_support::FileSizeLimit limit(100);

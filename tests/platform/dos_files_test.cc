@@ -36,6 +36,7 @@ std::string Listing(const Fixture& f) {
 
 TEST(DosFiles, ANewFileTakesTheOldOnesPlaceOnlyWhenCommitted) {
   Fixture f;
+  const std::size_t descriptors_before = testing_support::OpenDescriptors();
   const std::string path = f.backend.PathOf("old.txt");
   { std::ofstream(path) << "a much longer old content"; }
   ASSERT_EQ(chmod(path.c_str(), 0600), 0);
@@ -79,11 +80,12 @@ TEST(DosFiles, ANewFileTakesTheOldOnesPlaceOnlyWhenCommitted) {
   f.dos.CloseAll();
   EXPECT_EQ(testing_support::ReadWholeFile(path), "complete, then more")
       << "a file the program left open at its end is dropped";
-  EXPECT_EQ(f.dos.OpenFiles(), 0u);
+  EXPECT_EQ(testing_support::OpenDescriptors(), descriptors_before) << "every file is closed";
 }
 
 TEST(DosFiles, RefusalsGiveDosErrorNumbers) {
   Fixture f;
+  const std::size_t descriptors_before = testing_support::OpenDescriptors();
   ASSERT_EQ(mkdir(f.backend.PathOf("adir").c_str(), 0755), 0);
   ASSERT_EQ(mkfifo(f.backend.PathOf("fifo").c_str(), 0666), 0);
   { std::ofstream(f.backend.PathOf("plain")); }
@@ -106,7 +108,7 @@ TEST(DosFiles, RefusalsGiveDosErrorNumbers) {
     FileHandle handle = 0;
     EXPECT_EQ(f.dos.Create(c.name, handle), c.expected) << c.name;
   }
-  EXPECT_EQ(f.dos.OpenFiles(), 0u);
+  EXPECT_EQ(testing_support::OpenDescriptors(), descriptors_before) << "nothing left open";
   EXPECT_EQ(Listing(f), "adir fifo plain readonly ") << "no temporary left";
 }
 

@@ -14,11 +14,6 @@
 namespace pc {
 namespace {
 
-std::size_t OpenDescriptors() {
-  const std::filesystem::directory_iterator fds("/proc/self/fd");
-  return static_cast<std::size_t>(std::distance(begin(fds), end(fds)));
-}
-
 // Writes "half" to the file, shows a mark on the screen, then fails.
 void FailHalfwayThroughTheFile(Machine& machine) {
   FileHandle handle = 0;
@@ -33,7 +28,7 @@ void FailHalfwayThroughTheFile(Machine& machine) {
 TEST(MachineRun, AFailureClosesTheFilesAndHandsTheTerminalBackThenGoesOn) {
   ScriptedBackend backend;
   Machine machine(backend);
-  const std::size_t descriptors_before = OpenDescriptors();
+  const std::size_t descriptors_before = testing_support::OpenDescriptors();
   EXPECT_THROW(
       {
         try {
@@ -47,7 +42,7 @@ TEST(MachineRun, AFailureClosesTheFilesAndHandsTheTerminalBackThenGoesOn) {
   EXPECT_TRUE(backend.Finished()) << "the terminal was not handed back";
   EXPECT_EQ(backend.ExitCode(), Machine::NotEnded);
   EXPECT_EQ(backend.FinalScreen().TrimmedRow(0), "failing");
-  EXPECT_EQ(OpenDescriptors(), descriptors_before) << "the file was left open";
+  EXPECT_EQ(testing_support::OpenDescriptors(), descriptors_before) << "the file was left open";
   EXPECT_FALSE(std::filesystem::exists(backend.PathOf("half.txt")))
       << "the incomplete file is dropped, as any failed file is";
 }

@@ -50,7 +50,9 @@ TEST(ScriptedBackend, KeysAtTheNextWaitArriveWithoutTimePassing) {
   machine.Run([&] {
     machine.Wait();
     EXPECT_EQ(machine.NowNs(), 0);
-    EXPECT_EQ(machine.keyboard().Pending(), 2u);
+    EXPECT_EQ(machine.keyboard().Take()->character, 'h');
+    EXPECT_EQ(machine.keyboard().Take()->character, 'i');
+    EXPECT_TRUE(machine.keyboard().Empty());
   });
 }
 

@@ -11,7 +11,7 @@ TEST(VideoBuffer, StoresPastTheEndAreDropped) {
     std::size_t size;
   };
   for (const Case& c : {Case{"colour", ColourBufferBytes}, Case{"mono", MonoBufferBytes}}) {
-    VideoBuffer buffer(0, c.size);
+    VideoBuffer buffer(c.size);
     buffer.Store(c.size - 1, 0x41);
     buffer.Store(c.size, 0x42);
     buffer.Store(c.size + 1000000, 0x43);

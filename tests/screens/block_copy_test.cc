@@ -82,19 +82,23 @@ TEST(BlockCopies, UnsupportedModeDrawsNothing) {
 }
 
 TEST(GetScreenAddress, GivesTheBufferOfTheMode) {
+  enum class Buffer { Colour, Mono, None };
   struct AddressCase {
     std::uint8_t mode;
-    std::uint16_t segment;  // 0: none
+    Buffer buffer;
   };
   for (const AddressCase& c :
-       {AddressCase{pc::ModeColour80, pc::ColourSegment},
-        AddressCase{pc::ModeMono80, pc::ColourSegment},
-        AddressCase{pc::ModeMonochrome, pc::MonoSegment}, AddressCase{pc::ModeColour40, 0}}) {
+       {AddressCase{pc::ModeColour80, Buffer::Colour}, AddressCase{pc::ModeMono80, Buffer::Colour},
+        AddressCase{pc::ModeMonochrome, Buffer::Mono}, AddressCase{pc::ModeColour40, Buffer::None}}) {
     RenderRun run;
     pc::VideoBuffer* address = &run.Colour();
     run.Draw(c.mode, [&] { GetScreenAddress(address); });
-    EXPECT_EQ(address == nullptr ? 0 : address->Segment(), c.segment) << int{c.mode};
-    EXPECT_EQ(run.backend.ConsoleLog().empty(), c.segment != 0) << int{c.mode};
+    pc::Display& display = run.machine.display();
+    const pc::VideoBuffer* expected = c.buffer == Buffer::Colour ? &display.Colour()
+                                      : c.buffer == Buffer::Mono ? &display.Mono()
+                                                                 : nullptr;
+    EXPECT_EQ(address, expected) << int{c.mode};
+    EXPECT_EQ(run.backend.ConsoleLog().empty(), c.buffer != Buffer::None) << int{c.mode};
   }
 }
 

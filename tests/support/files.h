@@ -10,6 +10,9 @@ namespace testing_support {
 // The whole file as bytes; empty when it cannot be read.
 std::string ReadWholeFile(const std::string& path);
 
+// The file descriptors this process has open now.
+std::size_t OpenDescriptors();
+
 // Files may grow to a few bytes only while it lives; writes past that come
 // back short, as on a full disk.
 class FileSizeLimit {
