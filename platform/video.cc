@@ -2,6 +2,13 @@
 
 namespace pc {
 
+VideoBuffer::VideoBuffer(std::size_t size_bytes) : bytes_(size_bytes) {
+  for (std::size_t offset = 0; offset + 1 < bytes_.size(); offset += 2) {
+    bytes_[offset] = ' ';
+    bytes_[offset + 1] = 0x07;
+  }
+}
+
 void VideoBuffer::BlankRow(int row, std::uint8_t attribute) {
   for (int column = 0; column < ScreenColumns; ++column) {
     StoreCell(CellOffset(row, column), ' ', attribute);

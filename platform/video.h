@@ -29,9 +29,10 @@ constexpr std::size_t CellOffset(int row, int column) {
 
 // One video buffer as plain bytes. A store past the end is dropped and a load
 // past the end reads FFh, as open bus does; nothing ever goes out of bounds.
+// It starts as the PC's mode set leaves it: every cell a blank in attribute 07h.
 class VideoBuffer {
  public:
-  explicit VideoBuffer(std::size_t size_bytes) : bytes_(size_bytes, 0) {}
+  explicit VideoBuffer(std::size_t size_bytes);
 
   std::size_t Size() const { return bytes_.size(); }
   std::uint8_t Load(std::size_t offset) const {
@@ -110,7 +111,7 @@ class Display {
  private:
   std::uint8_t mode_ = ModeColour80;
   VideoBuffer colour_{ColourBufferBytes};  // at B800h
-  VideoBuffer mono_{MonoBufferBytes};  // at B000h
+  VideoBuffer mono_{MonoBufferBytes};      // at B000h
   HardwareCursor cursor_;
   std::uint32_t status_reads_ = 0;
 };

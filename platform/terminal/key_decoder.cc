@@ -154,6 +154,14 @@ void KeyDecoder::Take(const termpaint_event_& event) {
       Modifiers modifiers = ModifiersOf(event.key.modifier);
       // Many terminals send Ctrl-H for Backspace: both are the Backspace key.
       if (*key == Key::Backspace) modifiers.ctrl = false;
+      // Esc then Esc within the wait for a sequence is two presses of Esc
+      // (a held Esc repeats so), not Alt+Esc: only the kitty protocol's
+      // report says Alt+Esc unmistakably.
+      if (*key == Key::Esc && modifiers.alt) {
+        modifiers.alt = false;
+        if (const auto first = EventForNamedKey(*key, modifiers, now_ns_))
+          events_->push_back(*first);
+      }
       if (const auto mapped = EventForNamedKey(*key, modifiers, now_ns_))
         events_->push_back(*mapped);
       return;

@@ -122,9 +122,9 @@ TEST(Console, TheLastRowScrollsTheWholeScreenInCurrentAttr) {
     }
     for (int column = 0; column < 80; ++column) {
       ASSERT_EQ(screen.Char(24, column), ' ');
-      ASSERT_EQ(screen.Attr(24, column), 0x40) << "the new bottom row is in CurrentAttr";
+      ASSERT_EQ(screen.Attr(24, column), 0x47) << "the new bottom row is in CurrentAttr";
     }
-    EXPECT_EQ(screen.Attr(0, 0), 0x10);
+    EXPECT_EQ(screen.Attr(0, 0), 0x17);
     EXPECT_EQ(screen.cursor.row, 24);
     EXPECT_EQ(screen.cursor.column, text == "\n" ? 79 : 0);
   }
@@ -142,7 +142,7 @@ TEST(Console, WipeScreenBlanksEveryCellAndHomesTheCursor) {
   for (int row = 0; row < 25; ++row) {
     for (int column = 0; column < 80; ++column) {
       ASSERT_EQ(screen.Char(row, column), ' ');
-      ASSERT_EQ(screen.Attr(row, column), 0x70);
+      ASSERT_EQ(screen.Attr(row, column), 0x77) << "light grey ink from the start, white paper";
     }
   }
   EXPECT_EQ(screen.cursor.row, 0);
@@ -303,7 +303,7 @@ TEST(Console, ShownScreensCoverTheirRowsAndLeaveTheWipedOnesBelow) {
         const std::size_t at = pc::CellOffset(row, column);
         const bool stored = row < c.rows;
         ASSERT_EQ(screen.Char(row, column), stored ? c.image[at] : ' ') << c.name << " " << row;
-        ASSERT_EQ(screen.Attr(row, column), stored ? c.image[at + 1] : 0x20)
+        ASSERT_EQ(screen.Attr(row, column), stored ? c.image[at + 1] : 0x27)
             << c.name << " " << row;
       }
     }

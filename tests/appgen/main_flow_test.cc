@@ -313,6 +313,18 @@ TEST(Tormex, CtrlBreakInAFieldShowsCaretCAndExits255) {
   EXPECT_FALSE(run.Exists("tormex.app"));
 }
 
+// The console takes its attribute from the cell under the cursor as the PC
+// left the screen: light grey on black, so the "^C" shows on the logo.
+TEST(Tormex, CtrlBreakOnTheLogoShowsCaretCInLightGrey) {
+  TormexRun run;
+  run.backend.BreakAt(pc::Seconds(1));
+  run.Go(60);
+  EXPECT_EQ(run.exit_code, 255);
+  EXPECT_EQ(run.End().Row(0).substr(0, 2), "^C");
+  EXPECT_EQ(run.End().Attr(0, 0), 0x07);
+  EXPECT_EQ(run.End().Attr(0, 1), 0x07);
+}
+
 TEST(Tormex, EveryRunStartsAfresh) {
   for (int i = 0; i < 2; ++i) {
     TormexRun run;

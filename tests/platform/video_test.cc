@@ -21,6 +21,16 @@ TEST(VideoBuffer, StoresPastTheEndAreDropped) {
   }
 }
 
+TEST(VideoBuffer, StartsAsAModeSetLeavesIt) {
+  for (const std::size_t size : {ColourBufferBytes, MonoBufferBytes}) {
+    const VideoBuffer buffer(size);
+    for (std::size_t offset = 0; offset < size; offset += 2) {
+      ASSERT_EQ(buffer.Load(offset), ' ') << offset;
+      ASSERT_EQ(buffer.Load(offset + 1), 0x07) << offset;
+    }
+  }
+}
+
 TEST(Display, ShowsTheBufferOfTheCurrentMode) {
   Display display;
   EXPECT_EQ(display.Mode(), ModeColour80);
@@ -43,7 +53,8 @@ TEST(Display, RetraceWaitsAlwaysEnd) {
     }
   }
   bool vertical_seen = false;
-  for (int read = 0; read < 64; ++read) vertical_seen |= (display.ReadStatus() & StatusVerticalRetrace) != 0;
+  for (int read = 0; read < 64; ++read)
+    vertical_seen |= (display.ReadStatus() & StatusVerticalRetrace) != 0;
   EXPECT_TRUE(vertical_seen);
 }
 

@@ -82,8 +82,17 @@ TEST(KeyDecoder, TerminalKeysBecomePcKeystrokes) {
       {"two keys in one read", "ab", "61/1E 62/30"},
       {"Ctrl-Alt-B: Ctrl-Break", "\x1b\x02", "break"},
       {"lone Esc after the wait", "\x1b", "1B/01"},
+      // Esc pressed twice (or held) within the wait is two Esc keys; only
+      // the kitty protocol says Alt+Esc unmistakably.
+      {"Esc Esc", "\x1b\x1b", "1B/01 1B/01"},
+      {"Esc Esc Esc", "\x1b\x1b\x1b", "1B/01 1B/01 1B/01"},
+      {"Esc, then Alt-a by the Esc prefix",
+       "\x1b\x1b"
+       "a",
+       "1B/01 00/1E"},
       // The kitty keyboard protocol.
       {"kitty Esc", "\x1b[27u", "1B/01"},
+      {"kitty Alt-Esc", "\x1b[27;3u", "00/01"},
       {"kitty Enter", "\x1b[13u", "0D/1C"},
       {"kitty letter", "\x1b[97u", "61/1E"},
       {"kitty Shift-a", "\x1b[97:65;2u", "41/1E"},
