@@ -194,8 +194,9 @@ TEST(MainMenu, LeavingRightAfterExitPutsTheFarewellOnRow21) {
   };
   const Case cases[] = {
       {"Enter at the poll right after EXIT?", Enter},
-      // The two polls behind "EXIT?" take "x" and "y"; X2 of the next block takes Enter.
-      {"Enter at X2 of the second block", "xy" + Enter},
+      // The two polls behind "EXIT?" take "x" and "y"; the next block's first
+      // polls, before it prints a line, take Enter.
+      {"Enter at the first polls of the next block", "xy" + Enter},
   };
   for (const Case& c : cases) {
     ZoltyRun run;
