@@ -206,6 +206,47 @@ TEST(StoredScreens, EveryLetterReachesBothEdgesOfItsColumns) {
   }
 }
 
+// Each letter reads on its own: in no row does a letter's last drawn cell
+// stand right against the next letter's first.
+TEST(StoredScreens, NeighbouringLettersNeverTouch) {
+  for (const StoredScreen& screen : Screens) {
+    const auto rows = crunch::DecodeStream(StreamOf(screen.art()));
+    for (std::size_t l = 0; l + 1 < screen.letters.size(); ++l) {
+      const Columns left = screen.letters[l], right = screen.letters[l + 1];
+      for (int row = 0; row < 10; ++row) {
+        const std::string text = RowText(rows[row], left.first, right.last);
+        const std::size_t split = static_cast<std::size_t>(right.first - left.first);
+        const std::size_t left_end = text.substr(0, split).find_last_not_of(' ');
+        const std::size_t right_start = text.find_first_not_of(' ', split);
+        if (left_end == std::string::npos || right_start == std::string::npos) continue;
+        EXPECT_GT(right_start, left_end + 1) << screen.name << " row " << row << ": letters at "
+                                             << left.first << " and " << right.first << " touch";
+      }
+    }
+  }
+}
+
+// The dot of an i is a bar on row 0 over its block, narrower than the block
+// so that it does not read as the block's rounded top.
+TEST(StoredScreens, TheDotOfAnIIsABarNarrowerThanItsBlock) {
+  struct Dot {
+    const StoredScreen& screen;
+    Columns letter;
+  };
+  for (const Dot& dot : {Dot{Screens[1], {48, 62}}, Dot{Screens[1], {64, 78}},
+                         Dot{Screens[2], {29, 38}}, Dot{Screens[2], {54, 63}}}) {
+    const auto rows = crunch::DecodeStream(StreamOf(dot.screen.art()));
+    const std::string bar = RowText(rows[0], dot.letter.first, dot.letter.last);
+    const std::size_t first = bar.find_first_not_of(' '), last = bar.find_last_not_of(' ');
+    ASSERT_NE(first, std::string::npos) << dot.screen.name << " " << dot.letter.first;
+    EXPECT_EQ(bar.substr(first, last - first + 1).find(' '), std::string::npos)
+        << dot.screen.name << " " << dot.letter.first << ": " << bar;
+    EXPECT_LE(last - first + 1, bar.size() - 2) << dot.screen.name << " " << dot.letter.first;
+    EXPECT_EQ(RowText(rows[1], dot.letter.first, dot.letter.last).find(' '), std::string::npos)
+        << dot.screen.name << " " << dot.letter.first << ": the block starts on row 1";
+  }
+}
+
 // Lower ends and undersides open with the grave accent, "^", the double quote
 // and 0xFD, and close with 0xFD, the double quote, "^" and "'"; the two
 // forms may share their 0xFD at the point of a narrow end. A grave accent
