@@ -36,6 +36,13 @@ std::vector<std::uint32_t> SubNumbers(std::string_view field) {
   return numbers;
 }
 
+// The parser names the controls 1Eh and 1Fh Ctrl-~ and Ctrl-?; on the PC
+// they are Ctrl-^ (Ctrl-6) and Ctrl-_ (Ctrl-minus).
+char32_t ControlCharacter(char32_t character, Modifiers modifiers) {
+  if (!modifiers.ctrl) return character;
+  return character == U'~' ? U'^' : character == U'?' ? U'_' : character;
+}
+
 }  // namespace
 
 KeyDecoder::KeyDecoder() {
@@ -58,6 +65,11 @@ void KeyDecoder::Feed(std::string_view bytes, std::int64_t now_ns,
                       std::vector<InputEvent>& events) {
   events_ = &events;
   now_ns_ = now_ns;
+  if (!input_charset_.IsUtf8()) {
+    converted_.clear();
+    input_charset_.Convert(bytes, converted_);
+    bytes = converted_;
+  }
   // The parser takes a length that fits in an unsigned; feed in pieces.
   constexpr std::size_t Piece = 4096;
   for (std::size_t pos = 0; pos < bytes.size(); pos += Piece) {
@@ -141,8 +153,20 @@ void KeyDecoder::Take(const termpaint_event_& event) {
       std::size_t pos = 0;
       const std::optional<char32_t> character = DecodeUtf8(text, pos);
       if (!character) return;
+      if (*character >= 0x80 && *character < 0xA0) {
+        if (const auto mapped = EventForC1(*character, now_ns_)) events_->push_back(*mapped);
+        return;
+      }
+      if (*character >= MetaBase + 0x20 && *character < MetaBase + 0x7F) {
+        const Modifiers alt{false, false, true};
+        if (const auto mapped = EventForCharacter(*character - MetaBase, alt, now_ns_)) {
+          events_->push_back(*mapped);
+        }
+        return;
+      }
+      const Modifiers modifiers = ModifiersOf(event.c.modifier);
       if (const auto mapped =
-              EventForCharacter(*character, ModifiersOf(event.c.modifier), now_ns_)) {
+              EventForCharacter(ControlCharacter(*character, modifiers), modifiers, now_ns_)) {
         events_->push_back(*mapped);
       }
       return;

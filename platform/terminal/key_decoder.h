@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/terminal/input_charset.h"
 
 struct termpaint_input_;
 struct termpaint_event_;
@@ -32,6 +33,9 @@ class KeyDecoder {
   ~KeyDecoder();
   KeyDecoder(const KeyDecoder&) = delete;
   KeyDecoder& operator=(const KeyDecoder&) = delete;
+
+  // The character set that the terminal's bytes come in (the locale's).
+  void SetInputCodeset(std::string_view codeset) { input_charset_ = InputCharset(codeset); }
 
   // Takes bytes from the terminal and appends the events they complete.
   void Feed(std::string_view bytes, std::int64_t now_ns, std::vector<InputEvent>& events);
@@ -59,6 +63,8 @@ class KeyDecoder {
   std::string paste_;  // pasted bytes not yet a whole character
   bool paste_after_cr_ = false;
   TerminalReplies replies_;
+  InputCharset input_charset_{"UTF-8"};
+  std::string converted_;  // the bytes of one feed as UTF-8
 };
 
 }  // namespace pc

@@ -132,6 +132,22 @@ std::optional<InputEvent> EventForCharacter(char32_t character, Modifiers modifi
   return KeyEvent(KeystrokeForCharacter(*code), time_ns);
 }
 
+std::optional<InputEvent> EventForC1(char32_t character, std::int64_t time_ns) {
+  // The controls that are keys of their own; the others are Ctrl with the
+  // character 40h above them.
+  constexpr struct {
+    char32_t control;
+    Key key;
+  } ControlKeys[] = {
+      {0x08, Key::Backspace}, {0x09, Key::Tab}, {0x0D, Key::Enter}, {0x1B, Key::Esc}};
+  const char32_t control = character - 0x80;
+  for (const auto& entry : ControlKeys) {
+    if (entry.control == control) return EventForNamedKey(entry.key, {false, false, true}, time_ns);
+  }
+  const char32_t letter = control == 0 ? U' ' : control + 0x40;
+  return EventForCharacter(letter, {false, true, true}, time_ns);
+}
+
 std::optional<InputEvent> EventForKittyKey(const KittyKey& key, std::int64_t time_ns) {
   if (key.release) return std::nullopt;
   const std::uint32_t bits = key.modifiers;

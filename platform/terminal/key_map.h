@@ -32,6 +32,11 @@ std::optional<InputEvent> EventForNamedKey(Key key, Modifiers modifiers, std::in
 std::optional<InputEvent> EventForCharacter(char32_t character, Modifiers modifiers,
                                             std::int64_t time_ns);
 
+// What the program gets for a character U+0080-U+009F, which a terminal's
+// meta key makes of a control character: Alt with the control 80h below it
+// (so U+0082 is Ctrl+Alt+B, Ctrl-Break).
+std::optional<InputEvent> EventForC1(char32_t character, std::int64_t time_ns);
+
 // A key report of the kitty keyboard protocol: the key's code, its shifted
 // form (0 if not sent), the modifier bits as sent minus one.
 struct KittyKey {

@@ -43,15 +43,6 @@ constexpr DecGlyph DecGlyphs[] = {
     {U'π', '{'}, {U'£', '}'}, {U'·', '~'}, {U'∙', '~'},
 };
 
-std::string Normalized(std::string_view codeset) {
-  std::string name;
-  for (const char c : codeset) {
-    if (c != '-' && c != '_')
-      name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  }
-  return name;
-}
-
 bool IsControl(unsigned char byte) {
   return byte < 0x20 || byte == 0x7F;
 }
@@ -60,7 +51,7 @@ bool IsControl(unsigned char byte) {
 
 const OutputCharset& OutputCharset::For(std::string_view codeset) {
   static std::map<std::string, std::unique_ptr<OutputCharset>, std::less<>> built;
-  const std::string name = Normalized(codeset);
+  const std::string name = NormalizedCodeset(codeset);
   auto found = built.find(name);
   if (found == built.end()) {
     found = built.emplace(name, std::unique_ptr<OutputCharset>(new OutputCharset(codeset))).first;
@@ -68,8 +59,8 @@ const OutputCharset& OutputCharset::For(std::string_view codeset) {
   return *found->second;
 }
 
-OutputCharset::OutputCharset(std::string_view codeset) {
-  const std::string name = Normalized(codeset);
+OutputCharset::OutputCharset(std::string_view codeset) : codeset_(codeset) {
+  const std::string name = NormalizedCodeset(codeset);
   utf8_ = name == "UTF8";
   // A terminal that speaks code page 437 takes its bytes, all but the
   // controls and 9Bh, which 8-bit terminals take as the start of a sequence.
@@ -141,6 +132,15 @@ void OutputCharset::Append(std::uint8_t character, std::string& out, bool& in_gr
 void OutputCharset::End(std::string& out, bool& in_graphics) {
   if (in_graphics) out += GraphicsOut;
   in_graphics = false;
+}
+
+std::string NormalizedCodeset(std::string_view codeset) {
+  std::string name;
+  for (const char c : codeset) {
+    if (c != '-' && c != '_')
+      name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  return name;
 }
 
 std::string LocaleCodeset() {

@@ -20,6 +20,8 @@ class OutputCharset {
   static const OutputCharset& Utf8() { return For("UTF-8"); }
 
   bool IsUtf8() const { return utf8_; }
+  // The codeset's name as it was asked for.
+  const std::string& Codeset() const { return codeset_; }
 
   // Appends the bytes of one glyph. in_graphics follows whether the DEC
   // special graphics set is switched in; End switches it out again.
@@ -39,8 +41,13 @@ class OutputCharset {
   explicit OutputCharset(std::string_view codeset);
 
   std::array<Glyph, 256> glyphs_{};
+  std::string codeset_;
   bool utf8_ = false;
 };
+
+// A codeset name in one spelling: upper case, without dashes and
+// underscores ("utf-8" and "UTF8" are "UTF8").
+std::string NormalizedCodeset(std::string_view codeset);
 
 // The codeset of the user's locale (LC_ALL, LC_CTYPE, LANG), as
 // nl_langinfo(CODESET) names it; the process's own locale stays "C".

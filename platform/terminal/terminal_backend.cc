@@ -48,7 +48,9 @@ std::string SmallTerminalNotice(int columns, int rows) {
 }  // namespace
 
 TerminalBackend::TerminalBackend(int in_fd, int out_fd, const TerminalCaps& caps)
-    : in_fd_(in_fd), out_fd_(out_fd), caps_(caps), start_ns_(MonotonicNs()) {}
+    : in_fd_(in_fd), out_fd_(out_fd), caps_(caps), start_ns_(MonotonicNs()) {
+  decoder_.SetInputCodeset(caps.locale_charset->Codeset());
+}
 
 TerminalBackend::~TerminalBackend() {
   Restore();

@@ -107,6 +107,7 @@ TerminalCaps CapsFor(const TerminalEnvironment& environment) {
   if (term == "linux" || term.starts_with("linux-")) {
     caps.linux_console = true;
     caps.console_back_to_8bit = !environment.charset->IsUtf8();
+    caps.locale_charset = environment.charset;
     caps.colour = C8;  // it shows bold as the bright colour
     caps.cursor = CursorStyle::LinuxConsole;
     caps.erase_keeps_colour = true;
@@ -141,6 +142,7 @@ TerminalCaps CapsFor(const TerminalEnvironment& environment) {
   caps.synchronized_update = kind->synchronized_update || vte >= 6800;
   caps.answers_queries = kind->answers_queries;
   caps.charset = environment.charset;
+  caps.locale_charset = environment.charset;
   return caps;
 }
 

@@ -26,7 +26,8 @@ struct TerminalCaps {
   // another character set it goes back to its 8-bit mode at the end.
   bool console_back_to_8bit = false;
   bool answers_queries = true;  // safe to send mode, keyboard and version queries
-  const OutputCharset* charset = &OutputCharset::Utf8();  // the locale's character set
+  const OutputCharset* charset = &OutputCharset::Utf8();         // what the glyphs go out in
+  const OutputCharset* locale_charset = &OutputCharset::Utf8();  // what typed bytes come in
   int columns = 80;
   int rows = 25;
 };

@@ -36,8 +36,9 @@ std::string Describe(const std::vector<InputEvent>& events) {
   return text;
 }
 
-std::string Decode(std::string_view bytes) {
+std::string Decode(std::string_view bytes, std::string_view codeset = "UTF-8") {
   KeyDecoder decoder;
+  decoder.SetInputCodeset(codeset);
   std::vector<InputEvent> events;
   decoder.Feed(bytes, 0, events);
   decoder.Flush(KeyDecoder::EscTimeoutNs, events);
@@ -111,6 +112,89 @@ TEST(KeyDecoder, TerminalKeysBecomePcKeystrokes) {
   for (const auto& row : rows) {
     EXPECT_EQ(Decode(row.bytes), row.keystrokes) << row.name;
   }
+}
+
+// Each control code a terminal sends for a key, as the PC's keystroke.
+TEST(KeyDecoder, EveryControlCodeIsItsOwnKey) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* keystrokes;
+  } rows[] = {
+      {"Ctrl-Space (NUL)", std::string(1, '\0'), "20/39"},
+      {"Ctrl-A: Home in the line editor", "\x01", "01/1E"},
+      {"Ctrl-B: word left, never Ctrl-Break", "\x02", "02/30"},
+      {"Ctrl-C", "\x03", "03/2E"},
+      {"Ctrl-D", "\x04", "04/20"},
+      {"Ctrl-E", "\x05", "05/12"},
+      {"Ctrl-F: word right", "\x06", "06/21"},
+      {"Ctrl-G", "\x07", "07/22"},
+      {"Backspace as Ctrl-H", "\x08", "08/0E"},
+      {"Tab", "\x09", "09/0F"},
+      {"Ctrl-J (line feed)", "\x0a", "0A/24"},
+      {"Ctrl-K", "\x0b", "0B/25"},
+      {"Ctrl-L", "\x0c", "0C/26"},
+      {"Enter", "\x0d", "0D/1C"},
+      {"Ctrl-N", "\x0e", "0E/31"},
+      {"Ctrl-O", "\x0f", "0F/18"},
+      {"Ctrl-P", "\x10", "10/19"},
+      {"Ctrl-Q", "\x11", "11/10"},
+      {"Ctrl-R", "\x12", "12/13"},
+      {"Ctrl-S", "\x13", "13/1F"},
+      {"Ctrl-T: delete word", "\x14", "14/14"},
+      {"Ctrl-U", "\x15", "15/16"},
+      {"Ctrl-V", "\x16", "16/2F"},
+      {"Ctrl-W", "\x17", "17/11"},
+      {"Ctrl-X", "\x18", "18/2D"},
+      {"Ctrl-Y", "\x19", "19/15"},
+      {"Ctrl-Z", "\x1a", "1A/2C"},
+      {"Esc", "\x1b", "1B/01"},
+      {"Ctrl-backslash", "\x1c", "1C/2B"},
+      {"Ctrl-]", "\x1d", "1D/1B"},
+      {"Ctrl-^ (Ctrl-6)", "\x1e", "1E/07"},
+      {"Ctrl-_ (Ctrl-minus)", "\x1f", "1F/0C"},
+      {"Backspace (DEL)", "\x7f", "08/0E"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(Decode(row.bytes), row.keystrokes) << row.name;
+  }
+}
+
+// A meta key that sets the eighth bit makes Alt: xterm sends Ctrl+Alt+B as
+// U+0082 (C2 82 in UTF-8), or as the byte 82h in a locale that is not UTF-8.
+TEST(KeyDecoder, EighthBitControlsAndBytesAreAlt) {
+  const struct {
+    const char* name;
+    const char* codeset;
+    std::string bytes;
+    const char* keystrokes;
+  } rows[] = {
+      {"U+0082: Ctrl+Alt+B, Ctrl-Break", "UTF-8", "\xc2\x82", "break"},
+      {"U+0081: Ctrl+Alt+A", "UTF-8", "\xc2\x81", "00/1E"},
+      {"U+0089: Alt+Tab", "UTF-8", "\xc2\x89", "00/A5"},
+      {"U+0088: Alt+Backspace", "UTF-8", "\xc2\x88", "00/0E"},
+      {"U+008D: Alt+Enter", "UTF-8", "\xc2\x8d", "00/1C"},
+      {"U+009B: Alt+Esc", "UTF-8", "\xc2\x9b", "00/01"},
+      {"U+0082 between keys", "UTF-8",
+       "a\xc2\x82"
+       "b",
+       "61/1E break 62/30"},
+      {"byte 82h in the C locale: Ctrl-Break", "ANSI_X3.4-1968", "\x82", "break"},
+      {"byte E1h in the C locale: Alt+a", "ANSI_X3.4-1968", "\xe1", "00/1E"},
+      {"byte 82h in ISO-8859-1: Ctrl-Break", "ISO-8859-1", "\x82", "break"},
+      {"byte E9h in ISO-8859-1: e acute", "ISO-8859-1", "\xe9", "82/00"},
+      {"byte A3h in ISO-8859-1: pound sign", "ISO-8859-1", "\xa3", "9C/00"},
+      {"escape sequences untouched", "ISO-8859-1", "\x1b[A\x02", "00/48 02/30"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(Decode(row.bytes, row.codeset), row.keystrokes) << row.name;
+  }
+  // The two bytes of U+0082 in two reads.
+  KeyDecoder decoder;
+  std::vector<InputEvent> events;
+  decoder.Feed("\xc2", 0, events);
+  decoder.Feed("\x82", 1, events);
+  EXPECT_EQ(Describe(events), "break");
 }
 
 TEST(KeyDecoder, ALoneEscWaitsForTheTimeout) {

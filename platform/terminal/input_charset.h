@@ -1,0 +1,32 @@
+// Bytes typed at a terminal that is not UTF-8, in the locale's character
+// set, turned into the UTF-8 that the key decoder reads. A byte the set has
+// becomes its character; 80h-9Fh, which a meta key makes of a control,
+// becomes the character U+0080-U+009F (the decoder's Alt with the control
+// 80h below); any other byte becomes MetaBase plus its low seven bits (Alt
+// with that ASCII character).
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace pc {
+
+// Where the private characters that stand for Alt with an ASCII character start.
+constexpr char32_t MetaBase = 0xE000;
+
+class InputCharset {
+ public:
+  // For a locale's codeset name, as nl_langinfo(CODESET) gives it.
+  explicit InputCharset(std::string_view codeset);
+
+  bool IsUtf8() const { return utf8_; }
+  // Appends the UTF-8 form of the bytes (as they are for a UTF-8 locale).
+  void Convert(std::string_view bytes, std::string& out) const;
+
+ private:
+  bool utf8_ = true;
+  std::array<std::string, 128> high_;  // bytes 80h-FFh
+};
+
+}  // namespace pc
