@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_line.h"
 #include "tools/art/art_files.h"
 #include "tools/cellimage/cell_art.h"
 #include "tools/cellimage/cpp_source.h"
@@ -15,10 +16,21 @@
 
 namespace {
 
-int Fail(int code, const std::string& message) {
+int Fail(const std::string& message) {
   std::fprintf(stderr, "cellimage: %s\n", message.c_str());
-  return code;
+  return 1;
 }
+
+const cli::Program CellImage{
+    .name = "cellimage",
+    .synopsis = {"cc SOURCE.art OUTPUT.cc", "bin SOURCE.art OUTPUT.bin",
+                 "ans SOURCE.art OUTPUT.ans"},
+    .summary =
+        "Turns a stored screen's art source into the program's constant data, "
+        "or into a .bin or .ans file with SAUCE.",
+    .min_operands = 3,
+    .max_operands = 3,
+};
 
 // What the SAUCE records of tormex's screens say.
 art::ArtInfo InfoOf(const cellimage::CellArt& art) {
@@ -30,17 +42,17 @@ art::ArtInfo InfoOf(const cellimage::CellArt& art) {
 
 int main(int argc, char** argv) {
   tools::ReportFileSizeLimitAsError();
-  if (argc != 4) {
-    return Fail(2, "usage: cellimage cc|bin|ans SOURCE OUTPUT");
-  }
-  const std::string command = argv[1], source_path = argv[2], output_path = argv[3];
+  const cli::CommandLine line = cli::Parse(CellImage, argc, argv);
+  if (line.exit_status) return *line.exit_status;
+  const std::string &command = line.operands[0], &source_path = line.operands[1],
+                    &output_path = line.operands[2];
   if (command != "cc" && command != "bin" && command != "ans") {
-    return Fail(2, "unknown command \"" + command + "\"");
+    return cli::Fail(CellImage, "unknown command " + command);
   }
   const art::Source source = art::ReadSource(source_path);
-  if (!source.error.empty()) return Fail(1, source.error);
+  if (!source.error.empty()) return Fail(source.error);
   const cellimage::Parsed parsed = cellimage::ParseCellArt(source.lines, source_path);
-  if (!parsed.error.empty()) return Fail(1, parsed.error);
+  if (!parsed.error.empty()) return Fail(parsed.error);
 
   std::vector<std::uint8_t> bytes;
   if (command == "cc") {
@@ -53,7 +65,7 @@ int main(int argc, char** argv) {
     bytes = art::AnsFile(parsed.art.cells, InfoOf(parsed.art));
   }
   if (std::string error = tools::ReplaceFile(output_path, bytes); !error.empty()) {
-    return Fail(1, error);
+    return Fail(error);
   }
   return 0;
 }

@@ -2,11 +2,13 @@
 // record's picture again as text for review.
 //   crunch encode RECORD.bin RECORD.inc SOURCE.txt...
 //   crunch decode RECORD.bin
+// Exit code 0 when done, 1 when a file is refused, 2 for a wrong command line.
 #include <cstdio>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "cli/command_line.h"
 #include "platform/cp437.h"
 #include "screens/crunched_image.h"
 #include "tools/art/byte_list.h"
@@ -25,11 +27,15 @@ int Fail(const std::string& message) {
   return 1;
 }
 
-int Usage() {
-  std::cerr << "usage: crunch encode RECORD.bin RECORD.inc SOURCE.txt...\n"
-               "       crunch decode RECORD.bin\n";
-  return 2;
-}
+const cli::Program Crunch{
+    .name = "crunch",
+    .synopsis = {"encode RECORD.bin RECORD.inc SOURCE.txt...", "decode RECORD.bin"},
+    .summary =
+        "Crunches art sources into a screen record and its C++ byte list, "
+        "or shows a record's picture again as text.",
+    .min_operands = 2,
+    .max_operands = cli::Program::Unlimited,
+};
 
 int Encode(const std::string& record_path, const std::string& include_path,
            const std::vector<std::string>& sources) {
@@ -72,10 +78,17 @@ int Decode(const std::string& record_path) {
 
 int main(int argc, char** argv) {
   tools::ReportFileSizeLimitAsError();
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.size() >= 4 && args[0] == "encode") {
+  const cli::CommandLine line = cli::Parse(Crunch, argc, argv);
+  if (line.exit_status) return *line.exit_status;
+  const std::vector<std::string>& args = line.operands;
+  if (args[0] == "encode") {
+    if (args.size() < 4)
+      return cli::Fail(Crunch, "encode needs RECORD.bin, RECORD.inc and a source");
     return Encode(args[1], args[2], {args.begin() + 3, args.end()});
   }
-  if (args.size() == 2 && args[0] == "decode") return Decode(args[1]);
-  return Usage();
+  if (args[0] == "decode") {
+    if (args.size() != 2) return cli::Fail(Crunch, "decode takes one RECORD.bin");
+    return Decode(args[1]);
+  }
+  return cli::Fail(Crunch, "unknown command " + args[0]);
 }

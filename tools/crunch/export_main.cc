@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_line.h"
 #include "platform/host.h"
 #include "platform/scripted/scripted_backend.h"
 #include "screens/stored_screens.h"
@@ -46,15 +47,22 @@ art::Cells DrawnScreen(const screens::CrunchedImage& image) {
 
 int main(int argc, char** argv) {
   tools::ReportFileSizeLimitAsError();
-  if (argc != 3 || !sauce::IsValidDate(argv[2])) {
-    std::cerr << "usage: screen_export OUTPUT_DIRECTORY CCYYMMDD\n";
-    return 2;
-  }
-  const std::string directory = argv[1];
+  const cli::Program export_program{
+      .name = "screen_export",
+      .synopsis = {"OUTPUT_DIRECTORY CCYYMMDD"},
+      .summary = "Writes zolty's stored screens as .bin and .ans with SAUCE records of that date.",
+      .min_operands = 2,
+      .max_operands = 2,
+  };
+  const cli::CommandLine line = cli::Parse(export_program, argc, argv);
+  if (line.exit_status) return *line.exit_status;
+  const std::string& directory = line.operands[0];
+  const std::string& date = line.operands[1];
+  if (!sauce::IsValidDate(date)) return cli::Fail(export_program, "not a CCYYMMDD date: " + date);
   for (const StoredScreen& screen : Screens) {
     const art::Cells cells = DrawnScreen(screen.art());
     const art::ArtInfo info{
-        .title = screen.title, .author = "zolty", .group = "kovax", .date = argv[2]};
+        .title = screen.title, .author = "zolty", .group = "kovax", .date = date};
     const std::string base = directory + "/" + screen.name;
     for (const auto& [extension, bytes] : {std::pair{".bin", art::BinFile(cells, info)},
                                            std::pair{".ans", art::AnsFile(cells, info)}}) {

@@ -1,17 +1,18 @@
 // record: runs zolty or tormex from a key script on the scripted back end
 // and writes the recording and screenshots the script asks for.
 //
-//   record [--font FILE] [--out FOLDER] SCRIPT...
+//   record [--font=FILE] [--out=FOLDER] SCRIPT...
 //
 // Files go to FOLDER, or beside each script when no folder is given.
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "cli/command_line.h"
+#include "tools/files/input_file.h"
+#include "tools/files/output_file.h"
 #include "tools/record/key_script.h"
 #include "tools/record/psf_font.h"
 #include "tools/record/recording.h"
@@ -19,44 +20,45 @@
 
 namespace {
 
-constexpr int UsageError = 2;
+// A key script is a page of text; a larger file is no script.
+constexpr std::uint64_t MaxScriptBytes = 1 << 20;
 
-int Usage() {
-  std::cerr << "usage: record [--font FILE] [--out FOLDER] SCRIPT...\n";
-  return UsageError;
-}
+constexpr cli::Option Options[] = {
+    {"font", "FILE", "the PC's 8x16 font, a PSF file, plain or gzip"},
+    {"out", "FOLDER", "where the files go (beside each script by default)"},
+};
+const cli::Program Record{
+    .name = "record",
+    .synopsis = {"[OPTION]... SCRIPT..."},
+    .summary =
+        "Runs zolty or tormex from key scripts and writes the recordings and "
+        "screenshots they ask for.",
+    .options = Options,
+    .min_operands = 1,
+    .max_operands = cli::Program::Unlimited,
+};
 
 std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  const tools::Input input = tools::ReadInputFile(path, MaxScriptBytes);
+  if (!input.error.empty()) throw std::runtime_error(input.error);
+  return std::string(input.bytes.begin(), input.bytes.end());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string font_path(record::DefaultFontPath);
-  std::string out_folder;
-  std::vector<std::string> scripts;
-  for (int i = 1; i < argc; ++i) {
-    const std::string argument = argv[i];
-    if ((argument == "--font" || argument == "--out") && i + 1 < argc) {
-      (argument == "--font" ? font_path : out_folder) = argv[++i];
-    } else if (argument.starts_with("-")) {
-      return Usage();
-    } else {
-      scripts.push_back(argument);
-    }
-  }
-  if (scripts.empty()) return Usage();
+  tools::ReportFileSizeLimitAsError();
+  const cli::CommandLine line = cli::Parse(Record, argc, argv);
+  if (line.exit_status) return *line.exit_status;
+  const std::string font_path = line.Value("font", record::DefaultFontPath);
+  const std::string out_folder = line.Value("out");
+  const std::vector<std::string>& scripts = line.operands;
   try {
     const record::PsfFont font = record::PsfFont::Load(font_path);
     for (const std::string& path : scripts) {
       const record::ParsedScript parsed = record::ParseKeyScript(ReadText(path));
       if (const auto* error = std::get_if<record::ScriptError>(&parsed)) {
-        std::cerr << path << ":" << error->Text() << "\n";
+        std::cerr << "record: " << path << ":" << error->Text() << "\n";
         return 1;
       }
       const record::KeyScript& script = std::get<record::KeyScript>(parsed);

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "platform/cp437.h"
+#include "tools/files/input_file.h"
 
 namespace record {
 namespace {
@@ -31,19 +32,33 @@ bool StartsWith(std::string_view bytes, const std::uint8_t* magic, std::size_t s
   return bytes.size() >= size && std::memcmp(bytes.data(), magic, size) == 0;
 }
 
-// The whole file, decompressed if it is gzip (zlib reads plain files as they are).
+// A font file is small: a PSF of 512 glyphs with a Unicode table takes
+// under 64 KiB, so these bounds refuse only what is no font.
+constexpr std::uint64_t MaxFontFileBytes = 1 << 20;
+constexpr std::size_t MaxFontBytes = 4 << 20;
+
+// The whole file, decompressed if it is gzip.
 std::string ReadFile(const std::string& path) {
-  gzFile file = gzopen(path.c_str(), "rb");
-  if (file == nullptr) throw std::runtime_error("cannot open the font " + path);
+  const tools::Input input = tools::ReadInputFile(path, MaxFontFileBytes);
+  if (!input.error.empty()) throw std::runtime_error(input.error);
+  std::string_view file(reinterpret_cast<const char*>(input.bytes.data()), input.bytes.size());
+  constexpr std::string_view GzipMagic = "\x1f\x8b";
+  if (!file.starts_with(GzipMagic)) return std::string(file);
+  z_stream stream{};
+  if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) throw std::runtime_error("cannot inflate");
+  stream.next_in = const_cast<Bytef*>(input.bytes.data());
+  stream.avail_in = static_cast<uInt>(input.bytes.size());
   std::string bytes;
-  char buffer[16384];
-  int got = 0;
-  while ((got = gzread(file, buffer, sizeof buffer)) > 0) {
-    bytes.append(buffer, static_cast<std::size_t>(got));
+  int result = Z_OK;
+  while (result == Z_OK && bytes.size() < MaxFontBytes) {
+    char buffer[16384];
+    stream.next_out = reinterpret_cast<Bytef*>(buffer);
+    stream.avail_out = sizeof buffer;
+    result = inflate(&stream, Z_NO_FLUSH);
+    bytes.append(buffer, sizeof buffer - stream.avail_out);
   }
-  const bool failed = got < 0;
-  gzclose(file);
-  if (failed) throw std::runtime_error("cannot read the font " + path);
+  inflateEnd(&stream);
+  if (result != Z_STREAM_END) throw std::runtime_error("not a whole gzip file of a font");
   return bytes;
 }
 

@@ -1,8 +1,8 @@
 #include "tools/record/recording_files.h"
 
-#include <fstream>
 #include <stdexcept>
 
+#include "tools/files/output_file.h"
 #include "tools/record/asciicast.h"
 #include "tools/record/screen_png.h"
 
@@ -14,10 +14,10 @@ std::string WriteCast(const KeyScript& script, const Recording& recording,
   header.title = script.title;
   header.idle_limit_s = script.idle_limit_s;
   const std::string path = folder + "/" + script.cast;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << AsciicastText(header, recording.events);
-  out.close();
-  if (!out) throw std::runtime_error("cannot write " + path);
+  if (std::string error = tools::ReplaceFile(path, AsciicastText(header, recording.events));
+      !error.empty()) {
+    throw std::runtime_error(error);
+  }
   return path;
 }
 

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "platform/terminal/palette.h"
+#include "tools/files/output_file.h"
 
 namespace record {
 namespace {
@@ -58,16 +59,21 @@ void WritePng(const std::string& path, const ScreenPixels& pixels) {
     const pc::Rgb rgb = pc::CgaColour(colour);
     palette[colour] = {rgb.r, rgb.g, rgb.b};
   }
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) throw std::runtime_error("cannot create " + path);
+  // The PNG is made in memory and written as one file, beside the old one.
+  std::vector<std::uint8_t> file;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
   if (info == nullptr || setjmp(png_jmpbuf(png)) != 0) {
     png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-    throw std::runtime_error("cannot write " + path);
+    throw std::runtime_error("cannot make the PNG of " + path);
   }
-  png_init_io(png, file);
+  png_set_write_fn(
+      png, &file,
+      [](png_structp write, png_bytep data, png_size_t size) {
+        auto* bytes = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(write));
+        bytes->insert(bytes->end(), data, data + size);
+      },
+      nullptr);
   png_set_IHDR(png, info, ImageWidth, ImageHeight, 4, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_PLTE(png, info, palette, 16);
@@ -79,7 +85,9 @@ void WritePng(const std::string& path, const ScreenPixels& pixels) {
   }
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
-  if (std::fclose(file) != 0) throw std::runtime_error("cannot write " + path);
+  if (std::string error = tools::ReplaceFile(path, file); !error.empty()) {
+    throw std::runtime_error(error);
+  }
 }
 
 }  // namespace record

@@ -1,6 +1,6 @@
 // sauce: writes, reads and checks the SAUCE trailer at the end of a file.
-//   sauce write FILE --date CCYYMMDD [--title T] [--author A] [--group G]
-//               [--data-type N] [--file-type N] [--tinfo1 N] ... [--tinfo4 N] [--tflags N]
+//   sauce write FILE --date=CCYYMMDD [--title=T] [--author=A] [--group=G]
+//               [--data-type=N] [--file-type=N] [--tinfo1=N] ... [--tinfo4=N] [--tflags=N]
 //   sauce read FILE
 //   sauce check FILE
 // Exit code 0 when done, 1 when the file is refused, 2 for a wrong command line.
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_line.h"
 #include "tools/files/output_file.h"
 #include "tools/sauce/printable.h"
 #include "tools/sauce/record.h"
@@ -22,18 +23,35 @@
 namespace {
 
 constexpr int Refused = 1;
-constexpr int Usage = 2;
 
-constexpr const char* UsageText =
-    "usage: sauce write FILE --date CCYYMMDD [--title T] [--author A] [--group G]\n"
-    "                   [--data-type N] [--file-type N] [--tinfo1 N] [--tinfo2 N]\n"
-    "                   [--tinfo3 N] [--tinfo4 N] [--tflags N]\n"
-    "       sauce read FILE\n"
-    "       sauce check FILE\n";
+// The write command's options; read and check take none.
+constexpr cli::Option Options[] = {
+    {"date", "CCYYMMDD", "write: the date of the record (needed)"},
+    {"title", "TEXT", "write: the title, up to 35 characters"},
+    {"author", "TEXT", "write: the author, up to 20 characters"},
+    {"group", "TEXT", "write: the group, up to 20 characters"},
+    {"data-type", "N", "write: the DataType number (1 character, 5 binary text)"},
+    {"file-type", "N", "write: the FileType number"},
+    {"tinfo1", "N", "write: TInfo1 (for character data the width)"},
+    {"tinfo2", "N", "write: TInfo2 (for character data the rows)"},
+    {"tinfo3", "N", "write: TInfo3"},
+    {"tinfo4", "N", "write: TInfo4"},
+    {"tflags", "N", "write: the TFlags byte"},
+};
+
+const cli::Program Sauce{
+    .name = "sauce",
+    .synopsis = {"write FILE --date=CCYYMMDD [OPTION]...", "read FILE", "check FILE"},
+    .summary = "Writes, reads and checks the SAUCE record at the end of a file.",
+    .options = Options,
+    .min_operands = 2,
+    .max_operands = 2,
+};
 
 // One line on standard error; file names and texts from files in it show
 // no byte that the terminal would act on.
 int Fail(int code, const std::string& message) {
+  if (code == cli::UsageError) return cli::Fail(Sauce, sauce::Printable(message));
   std::fprintf(stderr, "sauce: %s\n", sauce::Printable(message).c_str());
   return code;
 }
@@ -63,36 +81,36 @@ Setter Whole(Number sauce::Record::*member) {
   };
 }
 
-// The write command's options and the fields they set.
-const std::map<std::string, Setter>& WriteOptions() {
-  static const std::map<std::string, Setter> options{
-      {"--title", Text(&sauce::Record::title)},
-      {"--author", Text(&sauce::Record::author)},
-      {"--group", Text(&sauce::Record::group)},
-      {"--date", Text(&sauce::Record::date)},
-      {"--data-type", Whole(&sauce::Record::data_type)},
-      {"--file-type", Whole(&sauce::Record::file_type)},
-      {"--tinfo1", Whole(&sauce::Record::tinfo1)},
-      {"--tinfo2", Whole(&sauce::Record::tinfo2)},
-      {"--tinfo3", Whole(&sauce::Record::tinfo3)},
-      {"--tinfo4", Whole(&sauce::Record::tinfo4)},
-      {"--tflags", Whole(&sauce::Record::tflags)},
+// The fields the write command's options set.
+const std::map<std::string, Setter, std::less<>>& FieldSetters() {
+  static const std::map<std::string, Setter, std::less<>> setters{
+      {"title", Text(&sauce::Record::title)},
+      {"author", Text(&sauce::Record::author)},
+      {"group", Text(&sauce::Record::group)},
+      {"date", Text(&sauce::Record::date)},
+      {"data-type", Whole(&sauce::Record::data_type)},
+      {"file-type", Whole(&sauce::Record::file_type)},
+      {"tinfo1", Whole(&sauce::Record::tinfo1)},
+      {"tinfo2", Whole(&sauce::Record::tinfo2)},
+      {"tinfo3", Whole(&sauce::Record::tinfo3)},
+      {"tinfo4", Whole(&sauce::Record::tinfo4)},
+      {"tflags", Whole(&sauce::Record::tflags)},
   };
-  return options;
+  return setters;
 }
 
-int Write(const std::string& path, const std::vector<std::string>& options) {
+int Write(const std::string& path,
+          const std::vector<std::pair<std::string, std::string>>& options) {
   sauce::Record record;
-  for (std::size_t i = 0; i < options.size(); i += 2) {
-    auto option = WriteOptions().find(options[i]);
-    if (option == WriteOptions().end()) return Fail(Usage, "unknown option " + options[i]);
-    if (i + 1 >= options.size()) return Fail(Usage, options[i] + " needs a value");
-    if (!option->second(record, options[i + 1])) {
-      return Fail(Usage,
-                  options[i] + " takes a whole number that fits its field, not " + options[i + 1]);
+  for (const auto& [name, value] : options) {
+    if (!FieldSetters().at(name)(record, value)) {
+      return Fail(cli::UsageError,
+                  "--" + name + " takes a whole number that fits its field, not " + value);
     }
   }
-  if (std::string error = sauce::CheckRecord(record); !error.empty()) return Fail(Usage, error);
+  if (std::string error = sauce::CheckRecord(record); !error.empty()) {
+    return Fail(cli::UsageError, error);
+  }
   if (std::string error = sauce::TagFile(path, record); !error.empty()) return Fail(Refused, error);
   return 0;
 }
@@ -127,15 +145,14 @@ int Check(const std::string& path) {
 int main(int argc, char** argv) {
   std::setlocale(LC_CTYPE, "");  // what the terminal can print
   tools::ReportFileSizeLimitAsError();
-  std::vector<std::string> arguments(argv + 1, argv + argc);
-  if (arguments.size() < 2)
-    return Fail(Usage, std::string("a command and a file are needed\n") + UsageText);
-  const std::string& command = arguments[0];
-  const std::string& path = arguments[1];
-  std::vector<std::string> options(arguments.begin() + 2, arguments.end());
-  if (command == "write") return Write(path, options);
-  if (!options.empty()) return Fail(Usage, command + " takes only a file\n" + UsageText);
-  if (command == "read") return Read(path);
-  if (command == "check") return Check(path);
-  return Fail(Usage, "unknown command " + command + "\n" + UsageText);
+  const cli::CommandLine line = cli::Parse(Sauce, argc, argv);
+  if (line.exit_status) return *line.exit_status;
+  const std::string& command = line.operands[0];
+  const std::string& path = line.operands[1];
+  if (command == "write") return Write(path, line.options);
+  if (command != "read" && command != "check") {
+    return Fail(cli::UsageError, "unknown command " + command);
+  }
+  if (!line.options.empty()) return Fail(cli::UsageError, command + " takes only a file");
+  return command == "read" ? Read(path) : Check(path);
 }

@@ -1,29 +1,20 @@
 #include "tools/crunch/art_source.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <fstream>
+#include "tests/tools/temp_dir.h"
 
 namespace crunch {
 namespace {
 
 class ArtFiles : public ::testing::Test {
  protected:
-  ArtFiles() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "crunch_test_XXXXXX").string();
-    folder_ = ::mkdtemp(pattern.data()) != nullptr ? pattern : "";
-  }
-  ~ArtFiles() override { std::filesystem::remove_all(folder_); }
-
   std::string Write(const std::string& name, const std::string& text) {
-    const std::string path = folder_ + "/" + name;
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
+    return dir_.Write(name, text);
   }
 
-  std::string folder_;
+  tools_testing::TempDir dir_;
+  const std::string folder_ = dir_.Path();
 };
 
 TEST_F(ArtFiles, TheFilesRowsFollowOneAnotherAndTheRestAreEmpty) {

@@ -5,15 +5,15 @@
 
 #include "tests/support/files.h"
 #include "tests/tools/sauce/sauce_bytes.h"
-#include "tests/tools/sauce/temp_dir.h"
+#include "tests/tools/temp_dir.h"
 
 namespace sauce {
 namespace {
 
 using testing::Bytes;
 using testing::ProgramRecord;
-using testing::TempDir;
 using testing::WithCommentBlock;
+using tools_testing::TempDir;
 
 std::vector<std::uint8_t> Contents(const std::string& path) {
   return Bytes(testing_support::ReadWholeFile(path));

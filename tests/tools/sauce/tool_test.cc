@@ -6,15 +6,16 @@
 #include <filesystem>
 
 #include "tests/support/files.h"
+#include "tests/tools/run_tool.h"
 #include "tests/tools/sauce/sauce_bytes.h"
-#include "tests/tools/sauce/temp_dir.h"
+#include "tests/tools/temp_dir.h"
 #include "tools/sauce/tag_file.h"
 
 namespace sauce {
 namespace {
 
 using testing::Bytes;
-using testing::TempDir;
+using tools_testing::TempDir;
 
 struct Outcome {
   int exit_code;
@@ -104,11 +105,14 @@ TEST(SauceTool, RefusesFilesAndCommandLinesWithAClearMessage) {
       {{"write", tagged, "--date", "19960401", "--title", std::string(36, 'x')}, 2, "title"},
       {{"write", tagged, "--date", "19960401", "--tinfo1", "65536"}, 2, "--tinfo1 takes"},
       {{"write", tagged, "--date", "19960401", "--data-type", "-1"}, 2, "--data-type takes"},
-      {{"write", tagged, "--date", "19960401", "--colour", "red"}, 2, "unknown option --colour"},
-      {{"write", tagged, "--date"}, 2, "--date needs a value"},
-      {{"read", tagged, "--date", "19960401"}, 2, "takes only a file"},
-      {{"show", tagged}, 2, "unknown command show"},
-      {{"read"}, 2, "usage"},
+      {{"write", tagged, "--date", "19960401", "--colour", "red"},
+       2,
+       "unrecognized option '--colour'"},
+      {{"write", tagged, "--date"}, 2, "option '--date' requires an argument"},
+      {{"read", tagged, "--date", "19960401"}, 2, "read takes only a file"},
+      {{"show", tagged}, 2, "unknown command show\nTry 'sauce --help'."},
+      {{"read"}, 2, "missing operand after 'read'"},
+      {{"read", tagged, "more"}, 2, "extra operand 'more'"},
   };
   for (const Case& c : cases) {
     Outcome outcome = RunTool(SAUCE_TOOL, c.arguments);
@@ -119,6 +123,82 @@ TEST(SauceTool, RefusesFilesAndCommandLinesWithAClearMessage) {
   }
   // The refused writes left the tagged file as it was.
   EXPECT_EQ(RunTool(SAUCE_TOOL, {"check", tagged}).exit_code, 0);
+}
+
+// A file's texts reach the terminal with every byte the terminal would act
+// on escaped: ESC c resets it, OSC 0 sets its title, C1 codes (as bytes and as
+// UTF-8) are controls too. What the locale's encoding prints stays as it is.
+TEST(SauceTool, ReadEscapesEveryByteTheTerminalCannotPrint) {
+  TempDir dir;
+  std::vector<std::uint8_t> file = Bytes("art");
+  file.push_back(EndOfFileMark);
+  Record record = testing::ProgramRecord();
+  record.title =
+      "\x1b"
+      "c\x1b]0;x\x07\x9b\xc2\x85\xc3\xa9";  // ends in U+00E9
+  record.file_size = 3;
+  testing::Append(file, EncodeRecord(record));
+  const std::string titled = dir.Write("titled", file);
+  Record bad_version = record;
+  bad_version.version =
+      "\x1b"
+      "c";
+  std::vector<std::uint8_t> versioned = Bytes("art\x1a");
+  testing::Append(versioned, EncodeRecord(bad_version));
+  const std::string version_path = dir.Write("version", versioned);
+  Record bad_date = record;
+  bad_date.date = "\x1b]0;xyz\x07";
+  std::vector<std::uint8_t> dated = Bytes("art\x1a");
+  testing::Append(dated, EncodeRecord(bad_date));
+  const std::string date_path = dir.Write("date", dated);
+  const std::string odd_name = dir.PathOf("\x1b[31mred\xc2\x9b");
+
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* locale;
+    int exit_status;
+    std::string shown;  // in standard output or error
+  };
+  const Case cases[] = {
+      {"title, UTF-8",
+       {"read", titled},
+       "C.UTF-8",
+       0,
+       "Title:      \"\\x1Bc\\x1B]0;x\\x07\\x9B\\xC2\\x85\xc3\xa9\"\n"},
+      {"title, ASCII",
+       {"read", titled},
+       "C",
+       0,
+       "Title:      \"\\x1Bc\\x1B]0;x\\x07\\x9B\\xC2\\x85\\xC3\\xA9\"\n"},
+      {"version in the error",
+       {"read", version_path},
+       "C.UTF-8",
+       1,
+       "unknown SAUCE version \"\\x1Bc\", only \"00\" is read\n"},
+      {"date in the error",
+       {"check", date_path},
+       "C.UTF-8",
+       1,
+       "date \"\\x1B]0;xyz\\x07\" is not a valid CCYYMMDD date\n"},
+      {"file name in the error",
+       {"read", odd_name},
+       "C.UTF-8",
+       1,
+       "cannot open " + dir.PathOf("\\x1B[31mred\\xC2\\x9B") + ": No such file"},
+  };
+  for (const Case& c : cases) {
+    tools_testing::RunOptions options;
+    options.environment = {std::string("LC_ALL=") + c.locale};
+    const tools_testing::Outcome outcome = tools_testing::RunTool(SAUCE_TOOL, c.arguments, options);
+    EXPECT_EQ(outcome.exit_status, c.exit_status) << c.name << ": " << outcome.err;
+    const std::string shown = outcome.out + outcome.err;
+    EXPECT_NE(shown.find(c.shown), std::string::npos) << c.name << ":\n" << shown;
+    for (const char raw : {'\x1b', '\x07', '\x9b'}) {
+      EXPECT_EQ(shown.find(raw), std::string::npos) << c.name << ": raw byte " << int{raw};
+    }
+    EXPECT_EQ(shown.find("\xc2\x85"), std::string::npos) << c.name << ": raw U+0085";
+  }
 }
 
 }  // namespace

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-namespace sauce::testing {
+namespace tools_testing {
 
 class TempDir {
  public:
   TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "sauce_test_XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "tool_test_XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
     path_ = pattern;
   }
@@ -20,7 +20,14 @@ class TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
 
+  std::string Path() const { return path_.string(); }
   std::string PathOf(const std::string& name) const { return (path_ / name).string(); }
+
+  // Writes a file of this text and returns its path.
+  std::string Write(const std::string& name, const std::string& text) const {
+    std::ofstream(PathOf(name), std::ios::binary) << text;
+    return PathOf(name);
+  }
 
   // Writes a file of these bytes and returns its path.
   std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
@@ -34,4 +41,4 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-}  // namespace sauce::testing
+}  // namespace tools_testing
