@@ -1,0 +1,187 @@
+// web_expect: what the browser edition must show for a key script, made on
+// the scripted back end: the screen at each shot and at the end (cells,
+// attributes and cursor), the screenshot tool's PNG of the end, the exit
+// code and the files the program wrote.
+//
+//   web_expect --font FONT --out FOLDER [--disk-limit BYTES] SCRIPT
+//
+// FOLDER gets NAME.json, NAME.png and the files under NAME.files/, NAME
+// being the script's name without .keys.
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include "appgen/tormex.h"
+#include "platform/scripted/scripted_backend.h"
+#include "requester/requester.h"
+#include "tools/record/key_script.h"
+#include "tools/record/psf_font.h"
+#include "tools/record/recording.h"
+#include "tools/record/screen_png.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The script's keys and shots, at the moments it gives them.
+void Schedule(const record::KeyScript& script, pc::ScriptedBackend& backend) {
+  for (const record::ScriptStep& step : script.steps) {
+    switch (step.kind) {
+      case record::ScriptStep::Kind::Key:
+        backend.KeyAt(step.time_ns, step.keystroke);
+        break;
+      case record::ScriptStep::Kind::Type:
+        backend.TypeAt(step.time_ns, step.text);
+        break;
+      case record::ScriptStep::Kind::Break:
+        backend.BreakAt(step.time_ns);
+        break;
+      case record::ScriptStep::Kind::Shot:
+        backend.SnapshotAt(std::max<std::int64_t>(0, step.time_ns - 1));
+        break;
+    }
+  }
+  backend.SetTimeLimit(script.end_ns);
+}
+
+std::string ScreenJson(const std::string& name, const pc::Snapshot& screen) {
+  static constexpr char Hex[] = "0123456789abcdef";
+  std::string cells;
+  for (const std::uint8_t byte : screen.cells) {
+    cells.push_back(Hex[byte >> 4]);
+    cells.push_back(Hex[byte & 15]);
+  }
+  const pc::HardwareCursor& cursor = screen.cursor;
+  return "{\"name\": \"" + name + "\", \"time_ns\": " + std::to_string(screen.time_ns) +
+         ", \"mode\": " + std::to_string(screen.mode) + ", \"cursor\": [" +
+         std::to_string(cursor.row) + ", " + std::to_string(cursor.column) + ", " +
+         (cursor.visible ? "1" : "0") + ", " +
+         (cursor.shape == pc::CursorShape::HalfBlock ? "1" : "0") + "], \"cells\": \"" + cells +
+         "\"}";
+}
+
+// Files may grow to this many bytes while the program runs.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(std::optional<rlim_t> bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    if (bytes) {
+      rlimit limit = saved_;
+      limit.rlim_cur = *bytes;
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+  }
+  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+};
+
+int Expect(const std::string& script_path, const std::string& font_path, const fs::path& out,
+           std::optional<rlim_t> disk_limit) {
+  const record::ParsedScript parsed = record::ParseKeyScript(ReadText(script_path));
+  if (const auto* error = std::get_if<record::ScriptError>(&parsed)) {
+    std::cerr << script_path << ":" << error->Text() << "\n";
+    return 1;
+  }
+  const record::KeyScript& script = std::get<record::KeyScript>(parsed);
+  const record::PsfFont font = record::PsfFont::Load(font_path);
+  const std::string name = fs::path(script_path).stem().string();
+
+  pc::ScriptedBackend backend;
+  Schedule(script, backend);
+  int exit_code = pc::Machine::NotEnded;
+  {
+    const FileSizeLimit limit(disk_limit);
+    pc::Machine machine(backend);
+    exit_code = machine.Run([&] {
+      if (script.program == record::Program::Zolty) {
+        requester::RunZolty();
+      } else {
+        appgen::RunTormex();
+      }
+    });
+  }
+
+  fs::create_directories(out / (name + ".files"));
+  std::string files;
+  for (const auto& entry : fs::directory_iterator(backend.Directory())) {
+    if (!entry.is_regular_file()) continue;
+    fs::copy_file(entry.path(), out / (name + ".files") / entry.path().filename(),
+                  fs::copy_options::overwrite_existing);
+    files += std::string(files.empty() ? "" : ", ") + "\"" + entry.path().filename().string() + "\"";
+  }
+  std::string shots;
+  std::size_t taken = 0;
+  for (const record::ScriptStep& step : script.steps) {
+    if (step.kind != record::ScriptStep::Kind::Shot) continue;
+    const pc::Snapshot& screen =
+        taken < backend.Snapshots().size() ? backend.Snapshots()[taken] : backend.FinalScreen();
+    ++taken;
+    shots += std::string(shots.empty() ? "" : ",\n    ") + ScreenJson(step.text, screen);
+  }
+  const pc::Snapshot& final_screen = backend.FinalScreen();
+  record::WritePng(
+      (out / (name + ".png")).string(),
+      record::DrawScreen(record::FrameOfSnapshot(final_screen, record::RecordingCaps()), font));
+  std::ofstream json(out / (name + ".json"), std::ios::binary);
+  json << "{\n  \"program\": \"" << (script.program == record::Program::Zolty ? "zolty" : "tormex")
+       << "\",\n  \"exit_code\": " << exit_code << ",\n  \"end_ns\": " << backend.NowNs()
+       << ",\n  \"disk_limit\": " << (disk_limit ? std::to_string(*disk_limit) : "null")
+       << ",\n  \"files\": [" << files << "],\n  \"shots\": [\n    " << shots
+       << "],\n  \"final\": " << ScreenJson("final", final_screen) << "\n}\n";
+  if (!json.flush()) throw std::runtime_error("cannot write " + (out / (name + ".json")).string());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string font_path(record::DefaultFontPath);
+  std::string out = ".";
+  std::optional<rlim_t> disk_limit;
+  std::string script;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "--font" && i + 1 < argc) {
+      font_path = argv[++i];
+    } else if (argument == "--out" && i + 1 < argc) {
+      out = argv[++i];
+    } else if (argument == "--disk-limit" && i + 1 < argc) {
+      disk_limit = std::stoull(argv[++i]);
+    } else if (script.empty() && !argument.starts_with("-")) {
+      script = argument;
+    } else {
+      script.clear();
+      break;
+    }
+  }
+  if (script.empty()) {
+    std::cerr << "usage: web_expect --font FONT --out FOLDER [--disk-limit BYTES] SCRIPT\n";
+    return 2;
+  }
+  try {
+    fs::create_directories(out);
+    return Expect(script, font_path, out, disk_limit);
+  } catch (const std::exception& error) {
+    std::cerr << "web_expect: " << error.what() << "\n";
+    return 1;
+  }
+}
