@@ -19,7 +19,9 @@ bool IsModifierCode(std::string_view code) {
   return std::find(ModifierCodes.begin(), ModifierCodes.end(), code) != ModifierCodes.end();
 }
 
-bool IsAsciiLetter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsAsciiLetter(char32_t c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 // The one character a key's text holds, if it holds exactly one.
 std::optional<char32_t> SingleCharacter(std::string_view key) {
@@ -29,7 +31,9 @@ std::optional<char32_t> SingleCharacter(std::string_view key) {
   return character;
 }
 
-InputEvent Break(std::int64_t time_ns) { return {InputEvent::Kind::Break, {}, 0, time_ns}; }
+InputEvent Break(std::int64_t time_ns) {
+  return {InputEvent::Kind::Break, {}, 0, time_ns};
+}
 
 }  // namespace
 
@@ -59,12 +63,6 @@ std::optional<InputEvent> EventForPastedCharacter(char32_t character, std::int64
   if (character == '\n') return EventForNamedKey(Key::Enter, {}, time_ns);
   if (character == '\t') return EventForNamedKey(Key::Tab, {}, time_ns);
   return EventForCharacter(character, {}, time_ns);
-}
-
-bool PageTakesDomKey(std::string_view code, std::string_view key, DomModifiers modifiers) {
-  if (modifiers.ctrl && modifiers.shift && !modifiers.alt) return false;  // the browser's chords
-  if (IsModifierCode(code)) return false;
-  return EventForDomKey(code, key, modifiers, 0).has_value();
 }
 
 }  // namespace pc

@@ -28,8 +28,4 @@ std::optional<InputEvent> EventForDomKey(std::string_view code, std::string_view
 // keystroke, Enter for a line break, nothing for characters the PC lacks.
 std::optional<InputEvent> EventForPastedCharacter(char32_t character, std::int64_t time_ns);
 
-// Does the page keep this key from the browser? Keys the programs use are
-// kept; the browser's own chords (Ctrl+Shift, the Meta key) are left alone.
-bool PageTakesDomKey(std::string_view code, std::string_view key, DomModifiers modifiers);
-
 }  // namespace pc

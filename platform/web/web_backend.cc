@@ -19,20 +19,17 @@ namespace {
 // The page's side (page/pc_page.js): each call goes to a function that the
 // page set on the module.
 // The page learns the glyphs and the error number of a full disk.
-EM_JS(void, PageStart, (const std::uint8_t* glyphs, int no_space), {
-  Module["pcStart"](glyphs, no_space);
-});
+EM_JS(void, PageStart, (const std::uint8_t* glyphs, int no_space),
+      { Module["pcStart"](glyphs, no_space); });
 EM_JS(void, PagePresent,
-      (const std::uint8_t* cells, int mono, int row, int column, int visible, int half_block), {
-        Module["pcPresent"](cells, mono, row, column, visible, half_block);
-      });
+      (const std::uint8_t* cells, int mono, int row, int column, int visible, int half_block),
+      { Module["pcPresent"](cells, mono, row, column, visible, half_block); });
 EM_JS(void, PageFinish, (int exit_code), { Module["pcFinish"](exit_code); });
 EM_JS(void, PageSound, (int kind, int tone_hz), { Module["pcSound"](kind, tone_hz); });
 // Fills code, key (NUL-terminated UTF-8) and flags with the oldest queued
 // input and returns its page time in ms, or -1 when nothing is queued.
-EM_JS(double, PageTakeInput, (char* code, int code_size, char* key, int key_size, int* flags), {
-  return Module["pcTakeInput"](code, code_size, key, key_size, flags);
-});
+EM_JS(double, PageTakeInput, (char* code, int code_size, char* key, int key_size, int* flags),
+      { return Module["pcTakeInput"](code, code_size, key, key_size, flags); });
 // Yields to the browser until input is queued, the page time reaches
 // deadline_ms (negative: no deadline), or the tab is shown again.
 EM_ASYNC_JS(void, PageWait, (double deadline_ms), { await Module["pcWait"](deadline_ms); });
@@ -59,7 +56,9 @@ std::int64_t WebBackend::NsOfPageTime(double page_ms) const {
   return std::max<std::int64_t>(0, std::llround((page_ms - start_ms_) * 1e6));
 }
 
-std::int64_t WebBackend::NowNs() { return NsOfPageTime(emscripten_get_now()); }
+std::int64_t WebBackend::NowNs() {
+  return NsOfPageTime(emscripten_get_now());
+}
 
 void WebBackend::TakeInput(std::vector<InputEvent>& events) {
   char code[32];
@@ -107,10 +106,14 @@ void WebBackend::Finish(const Display& display, int exit_code) {
   PageFinish(exit_code);
 }
 
-void WebBackend::Bell() { PageSound(static_cast<int>(SoundKind::Bell), 0); }
+void WebBackend::Bell() {
+  PageSound(static_cast<int>(SoundKind::Bell), 0);
+}
 void WebBackend::ToneOn(std::uint16_t tone_hz) {
   PageSound(static_cast<int>(SoundKind::ToneOn), tone_hz);
 }
-void WebBackend::ToneOff() { PageSound(static_cast<int>(SoundKind::ToneOff), 0); }
+void WebBackend::ToneOff() {
+  PageSound(static_cast<int>(SoundKind::ToneOff), 0);
+}
 
 }  // namespace pc

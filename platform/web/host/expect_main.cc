@@ -5,8 +5,8 @@
 //
 //   web_expect --font FONT --out FOLDER [--disk-limit BYTES] SCRIPT
 //
-// FOLDER gets NAME.json, NAME.png and the files under NAME.files/, NAME
-// being the script's name without .keys.
+// FOLDER gets NAME.json, NAME.png (the end), NAME.SHOT.png for each shot
+// and the files under NAME.files/, NAME being the script's name without .keys.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -75,6 +75,14 @@ std::string ScreenJson(const std::string& name, const pc::Snapshot& screen) {
          "\"}";
 }
 
+// The screenshot tool's picture of the screen.
+void WriteScreenshot(const fs::path& path, const pc::Snapshot& screen,
+                     const record::PsfFont& font) {
+  record::WritePng(
+      path.string(),
+      record::DrawScreen(record::FrameOfSnapshot(screen, record::RecordingCaps()), font));
+}
+
 // Files may grow to this many bytes while the program runs.
 class FileSizeLimit {
  public:
@@ -126,7 +134,8 @@ int Expect(const std::string& script_path, const std::string& font_path, const f
     if (!entry.is_regular_file()) continue;
     fs::copy_file(entry.path(), out / (name + ".files") / entry.path().filename(),
                   fs::copy_options::overwrite_existing);
-    files += std::string(files.empty() ? "" : ", ") + "\"" + entry.path().filename().string() + "\"";
+    files +=
+        std::string(files.empty() ? "" : ", ") + "\"" + entry.path().filename().string() + "\"";
   }
   std::string shots;
   std::size_t taken = 0;
@@ -136,11 +145,10 @@ int Expect(const std::string& script_path, const std::string& font_path, const f
         taken < backend.Snapshots().size() ? backend.Snapshots()[taken] : backend.FinalScreen();
     ++taken;
     shots += std::string(shots.empty() ? "" : ",\n    ") + ScreenJson(step.text, screen);
+    WriteScreenshot(out / (name + "." + step.text), screen, font);
   }
   const pc::Snapshot& final_screen = backend.FinalScreen();
-  record::WritePng(
-      (out / (name + ".png")).string(),
-      record::DrawScreen(record::FrameOfSnapshot(final_screen, record::RecordingCaps()), font));
+  WriteScreenshot(out / (name + ".png"), final_screen, font);
   std::ofstream json(out / (name + ".json"), std::ios::binary);
   json << "{\n  \"program\": \"" << (script.program == record::Program::Zolty ? "zolty" : "tormex")
        << "\",\n  \"exit_code\": " << exit_code << ",\n  \"end_ns\": " << backend.NowNs()

@@ -1,0 +1,233 @@
+// The browser edition against the scripted back end: each key script typed
+// at the page in headless Chromium, the screens read back through the
+// page's test hook and compared with the native snapshots of the same
+// script, the canvas at the end compared with the screenshot tool's PNG,
+// and the files downloaded from the page compared with the native ones.
+//
+//   node page_test.cjs --page DIR --expected DIR --scripts DIR NAME...
+'use strict';
+
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const {PNG} = require('pngjs');
+const {Serve, Launch, KeyEventOf, Press, TypeCharacter} = require('./browser.cjs');
+const {ParseKeyScript} = require('./key_script.cjs');
+
+// Generous limits: the machine may be busy; nothing here is timed.
+const SettleMs = 5000, EndMs = 60000, DownloadMs = 30000;
+
+function Arguments() {
+  const options = {names: []};
+  const argv = process.argv.slice(2);
+  for (let i = 0; i < argv.length; ++i) {
+    if (argv[i].startsWith('--')) options[argv[i].slice(2)] = argv[++i];
+    else options.names.push(argv[i]);
+  }
+  return options;
+}
+
+// The 25 rows of a screen as text, for messages.
+function Rows(cells) {
+  const rows = [];
+  for (let row = 0; row < 25; ++row) {
+    let text = '';
+    for (let column = 0; column < 80; ++column) {
+      const character = cells[(row * 80 + column) * 2];
+      text += character >= 32 && character < 127 ? String.fromCharCode(character) : '.';
+    }
+    rows.push(text.trimEnd());
+  }
+  return rows;
+}
+
+function Expected(screen) {
+  return {cells: Array.from(Buffer.from(screen.cells, 'hex')), cursor: screen.cursor};
+}
+
+function Same(shown, expected) {
+  return shown.cursor.every((value, i) => value === expected.cursor[i]) &&
+      shown.cells.every((value, i) => value === expected.cells[i]);
+}
+
+function Difference(what, shown, expected) {
+  const lines = [`${what}: the page's screen differs from the native one`];
+  const [a, b] = [Rows(shown.cells), Rows(expected.cells)];
+  for (let row = 0; row < 25; ++row) {
+    const at = row * 160;
+    const attributes = (cells) => cells.slice(at, at + 160).filter((_, i) => i % 2).join(',');
+    if (a[row] !== b[row]) lines.push(`  row ${row + 1} page:   ${a[row]}`, `  row ${row + 1} native: ${b[row]}`);
+    else if (attributes(shown.cells) !== attributes(expected.cells)) lines.push(`  row ${row + 1}: attributes differ`);
+  }
+  if (!shown.cursor.every((value, i) => value === expected.cursor[i])) {
+    lines.push(`  cursor page ${shown.cursor} native ${expected.cursor}`);
+  }
+  return lines.join('\n');
+}
+
+// Waits until the screen is the expected one, or long enough after the
+// moment that it will not become it; then says how it differs, if it does.
+async function CheckScreen(page, what, expected, atMs) {
+  try {
+    await page.waitForFunction((cells, cursor, untilMs) => {
+      const screen = pcTest.screen();
+      const same = screen.cursor.every((value, i) => value === cursor[i]) &&
+          screen.cells.every((value, i) => value === cells[i]);
+      return same || pcTest.nowMs() > untilMs || !pcTest.running();
+    }, {polling: 20, timeout: EndMs}, expected.cells, expected.cursor, atMs + SettleMs);
+  } catch (error) {
+    return [`${what}: ${error.message}`];
+  }
+  const shown = await page.evaluate(() => pcTest.screen());
+  return Same(shown, expected) ? [] : [Difference(what, shown, expected)];
+}
+
+async function CheckPixels(page, pngPath) {
+  await page.evaluate(() => pcTest.freezeBlink());
+  const base64 = await page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    let text = '';
+    for (let i = 0; i < data.length; i += 0x8000) {
+      text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
+    }
+    return btoa(text);
+  });
+  const shown = Buffer.from(base64, 'base64');
+  const png = PNG.sync.read(fs.readFileSync(pngPath));
+  if (png.width !== 720 || png.height !== 400) return [`${pngPath} is not 720x400`];
+  let differing = 0, first = null;
+  for (let i = 0; i < png.data.length; i += 4) {
+    if (shown[i] !== png.data[i] || shown[i + 1] !== png.data[i + 1] || shown[i + 2] !== png.data[i + 2]) {
+      if (first === null) first = i / 4;
+      ++differing;
+    }
+  }
+  if (!differing) return [];
+  return [`canvas: ${differing} pixels differ from ${path.basename(pngPath)}, the first at x ${first % 720}, y ${Math.floor(first / 720)}`];
+}
+
+async function CheckDownloads(page, downloads, expectedFolder, names) {
+  const failures = [];
+  const offered = await page.evaluate(() => [...document.querySelectorAll('#files a')].map((a) => a.dataset.file));
+  if (offered.sort().join() !== [...names].sort().join()) {
+    failures.push(`files offered: [${offered}], native wrote [${names}]`);
+  }
+  for (const name of offered) {
+    await page.click(`#files a[data-file="${name}"]`);
+    const target = path.join(downloads, name);
+    const deadline = Date.now() + DownloadMs;
+    while (!fs.existsSync(target) && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
+    if (!fs.existsSync(target)) {
+      failures.push(`${name}: no download within ${DownloadMs} ms`);
+      continue;
+    }
+    const native = path.join(expectedFolder, name);
+    if (!fs.existsSync(native)) continue;
+    if (!fs.readFileSync(target).equals(fs.readFileSync(native))) {
+      failures.push(`${name}: the download differs from the native file`);
+    }
+  }
+  return failures;
+}
+
+// Runs one script at the page: {name, breakKey, lastKey} say which break
+// chord to press and which key to press in place of the script's last one.
+async function RunCase(browser, url, options, variant) {
+  const {name} = variant;
+  const expected = JSON.parse(fs.readFileSync(path.join(options.expected, name + '.json'), 'utf8'));
+  const script = ParseKeyScript(fs.readFileSync(path.join(options.scripts, name + '.keys'), 'utf8'));
+  const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'pc-web-downloads-'));
+  const page = await browser.newPage();
+  const failures = [];
+  page.on('pageerror', (error) => failures.push('page error: ' + error.message));
+  try {
+    const session = await page.createCDPSession();
+    await session.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
+    await page.goto(url, {waitUntil: 'load'});
+    await page.evaluate((limit) => pcTest.setDiskLimit(limit), expected.disk_limit);
+    await page.evaluate((program) => pcTest.run(program), script.program);
+    await page.waitForFunction(() => pcTest.running(), {timeout: EndMs});
+    const shots = expected.shots.slice();
+    const lastKey = script.steps.map((step) => step.kind).lastIndexOf('key');
+    for (const [index, step] of script.steps.entries()) {
+      await page.waitForFunction((atMs) => pcTest.nowMs() >= atMs || !pcTest.running(),
+                                 {polling: 5, timeout: EndMs + step.atMs}, step.atMs);
+      if (step.kind === 'shot') {
+        failures.push(...await CheckScreen(page, `shot ${step.name}`, Expected(shots.shift()), step.atMs));
+        failures.push(...await CheckPixels(page, path.join(options.expected, `${name}.${step.name}`)));
+      } else if (step.kind === 'type') {
+        for (const character of step.text) await TypeCharacter(session, character);
+      } else if (step.kind === 'break') {
+        await Press(session, KeyEventOf(variant.breakKey));
+      } else if (index === lastKey && variant.lastKey) {
+        await Press(session, variant.lastKey);
+      } else {
+        await Press(session, KeyEventOf(step.name));
+      }
+    }
+    if (expected.exit_code >= 0) {
+      await page.waitForFunction(() => !pcTest.running(), {timeout: EndMs});
+    } else {
+      await page.waitForFunction((atMs) => pcTest.nowMs() >= atMs, {timeout: EndMs + script.endMs}, script.endMs);
+    }
+    failures.push(...await CheckScreen(page, 'the end', Expected(expected.final), script.endMs));
+    const exitCode = await page.evaluate(() => pcTest.exitCode());
+    const wanted = expected.exit_code >= 0 ? expected.exit_code : null;
+    if (exitCode !== wanted) failures.push(`exit status ${exitCode}, native ${wanted}`);
+    failures.push(...await CheckPixels(page, path.join(options.expected, name + '.png')));
+    failures.push(...await CheckDownloads(page, downloads, path.join(options.expected, name + '.files'), expected.files));
+  } finally {
+    await page.close();
+    fs.rmSync(downloads, {recursive: true, force: true});
+  }
+  return failures;
+}
+
+// The cases of a script: a break is pressed both ways, and a whole request
+// also ends its long pause with a lone Shift, which the key-down handler hears.
+function Variants(name, scriptsFolder) {
+  const text = fs.readFileSync(path.join(scriptsFolder, name + '.keys'), 'utf8');
+  if (/^\s*break\b/m.test(text)) {
+    return [{name, breakKey: 'Ctrl+Pause', label: 'Ctrl+Pause'},
+            {name, breakKey: 'Ctrl+Alt+B', label: 'Ctrl+Alt+B'}];
+  }
+  const variants = [{name}];
+  if (name === 'zolty_request') {
+    variants.push({name, label: 'a lone Shift ends the long pause',
+                   lastKey: {key: 'Shift', code: 'ShiftLeft', keyCode: 16, modifiers: 8}});
+  }
+  return variants;
+}
+
+async function Main() {
+  const options = Arguments();
+  const server = await Serve(options.page);
+  const browser = await Launch();
+  let failed = 0;
+  try {
+    for (const name of options.names) {
+      for (const variant of Variants(name, options.scripts)) {
+        const label = variant.label ? `${name} (${variant.label})` : name;
+        const started = Date.now();
+        const failures = await RunCase(browser, server.url, options, variant);
+        const seconds = ((Date.now() - started) / 1000).toFixed(1);
+        if (failures.length) {
+          ++failed;
+          console.log(`FAIL ${label} (${seconds} s)\n  ${failures.join('\n  ')}`);
+        } else {
+          console.log(`ok   ${label} (${seconds} s)`);
+        }
+      }
+    }
+  } finally {
+    await browser.close();
+    server.stop();
+  }
+  process.exitCode = failed ? 1 : 0;
+}
+
+Main().catch((error) => {
+  console.error(error);
+  process.exitCode = 1;
+});
