@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -83,10 +84,12 @@ void WriteScreenshot(const fs::path& path, const pc::Snapshot& screen,
       record::DrawScreen(record::FrameOfSnapshot(screen, record::RecordingCaps()), font));
 }
 
-// Files may grow to this many bytes while the program runs.
+// Files may grow to this many bytes while the program runs; a write past
+// that comes back short, as on a full disk, instead of the signal ending us.
 class FileSizeLimit {
  public:
   explicit FileSizeLimit(std::optional<rlim_t> bytes) {
+    std::signal(SIGXFSZ, SIG_IGN);
     getrlimit(RLIMIT_FSIZE, &saved_);
     if (bytes) {
       rlimit limit = saved_;
