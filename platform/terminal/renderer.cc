@@ -4,6 +4,7 @@
 #include <charconv>
 #include <vector>
 
+#include "platform/terminal/margin.h"
 #include "platform/terminal/palette.h"
 
 namespace pc {
@@ -358,6 +359,7 @@ std::string RenderFrame(TerminalState& state, const Frame& frame, const Terminal
       state.cells.fill(ScreenCell{' ', static_cast<Pen>(*blank_pen & PenBackground)});
     } else {
       out += "\x1b[0m\x1b[H\x1b[2J";
+      out += PaintMargin(caps);
       state.cells.fill(UnknownCell);
       state.pen.reset();
     }

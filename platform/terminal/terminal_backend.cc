@@ -10,6 +10,7 @@
 #include <csignal>
 #include <ctime>
 
+#include "platform/terminal/margin.h"
 #include "platform/terminal/signals.h"
 
 namespace pc {
@@ -130,7 +131,7 @@ void TerminalBackend::SendStartSequences() {
 // the screen when it is not known), colours reset, the cursor visible in the
 // terminal's own shape, paste and keyboard reports off.
 std::string TerminalBackend::HandBackSequence(const HardwareCursor* cursor) const {
-  std::string bytes;
+  std::string bytes = ClearMargin(caps_);
   if (cursor != nullptr) {
     TerminalState unknown;
     bytes += CursorMove(unknown, std::clamp(cursor->row, 0, ScreenRows - 1),

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/terminal/palette.h"
 #include "platform/video.h"
 #include "tests/terminal/vterm_screen.h"
 
@@ -510,6 +511,110 @@ TEST(TerminalPty, AnXtermThatNamesItselfIsDrawnIn256ColoursThoughTermSaysEight) 
   EXPECT_NE(run.received().find("38;5;"), std::string::npos);
   run.Send("\x1b");
   ASSERT_TRUE(WIFEXITED(run.WaitForExit()));
+}
+
+// What each kind of terminal gets at the start and at the hand-back: paste
+// reports on and off, the queries only where they are safe, the Linux
+// console's UTF-8 switch undone where the locale is not UTF-8, and the
+// character set never left in the DEC graphics.
+TEST(TerminalPty, StartAndHandBackSequencesOfEachTerminalKind) {
+  const std::string paste_on = "\x1b[?2004h", paste_off = "\x1b[?2004l";
+  const std::string queries = "\x1b[?2026$p\x1b[?u", version = "\x1b[>0q";
+  const std::string console_utf8 = "\x1b%G", console_8bit = "\x1b%@";
+  const std::string shown = "\x1b[?25h", reset = "\x1b[0m";
+  const struct {
+    const char* term;
+    const char* locale;
+    std::vector<std::string> start_has, start_lacks, end_has, end_lacks;
+  } rows[] = {
+      {"xterm-256color",
+       "C.UTF-8",
+       {paste_on, queries, version},
+       {console_utf8, paste_off},
+       {paste_off, shown, reset, "\x1b[0 q"},
+       {paste_on, console_8bit}},
+      {"xterm",
+       "C",
+       {paste_on, queries, version, "\x1b(0"},
+       {console_utf8},
+       {paste_off, shown, reset},
+       {paste_on, console_8bit}},
+      {"screen",
+       "C.UTF-8",
+       {paste_on},
+       {queries, version, console_utf8},
+       {paste_off, shown, reset, "\x1b[0 q"},
+       {paste_on}},
+      {"linux",
+       "C.UTF-8",
+       {console_utf8, paste_on},
+       {queries, version},
+       {paste_off, shown, reset, "\x1b[?0c"},
+       {paste_on, console_8bit}},
+      {"linux",
+       "C",
+       {console_utf8, paste_on},
+       {queries, version},
+       {paste_off, shown, reset, "\x1b[?0c", console_8bit},
+       {paste_on}},
+  };
+  for (const auto& row : rows) {
+    const std::string name = std::string(row.term) + " " + row.locale;
+    PtyRun run("draw", row.term, row.locale);
+    run.terminal().SetEightBit(std::string_view(row.locale) == "C" &&
+                               std::string_view(row.term) != "linux");
+    run.PumpUntilStarted();
+    run.PumpUntilQuiet();
+    const std::string start = run.received();
+    run.received().clear();
+    run.Send("\x1b");
+    ASSERT_TRUE(WIFEXITED(run.WaitForExit())) << name;
+    const std::string& end = run.received();
+    for (const std::string& bytes : row.start_has) {
+      EXPECT_NE(start.find(bytes), std::string::npos)
+          << name << ": start lacks " << bytes.substr(1);
+    }
+    for (const std::string& bytes : row.start_lacks) {
+      EXPECT_EQ(start.find(bytes), std::string::npos) << name << ": start has " << bytes.substr(1);
+    }
+    for (const std::string& bytes : row.end_has) {
+      EXPECT_NE(end.find(bytes), std::string::npos) << name << ": end lacks " << bytes.substr(1);
+    }
+    for (const std::string& bytes : row.end_lacks) {
+      EXPECT_EQ(end.find(bytes), std::string::npos) << name << ": end has " << bytes.substr(1);
+    }
+    const std::string all = start + end;
+    const std::size_t graphics_on = all.rfind("\x1b(0");
+    EXPECT_TRUE(graphics_on == std::string::npos || all.rfind("\x1b(B") > graphics_on)
+        << name << ": left in the DEC graphics set";
+    ExpectHandedBack(run, name.c_str());
+  }
+}
+
+// A window larger than the PC's screen: the margin black while the program
+// runs, the terminal's own background again once it has ended.
+TEST(TerminalPty, TheMarginOfALargerWindowIsBlackUntilTheEnd) {
+  for (const char* term : {"xterm-256color", "screen-256color"}) {  // erase in colour, and not
+    PtyRun run("draw", term, "C.UTF-8", 30, 100);
+    const Report expected = DrawnScreen();
+    run.PumpUntilShown(expected);
+    run.Pump(10000, [&] { return !run.terminal().Cell(29, 99).default_background; });
+    for (const auto& [row, column] : {std::pair{0, 80}, {24, 99}, {25, 0}, {29, 99}}) {
+      const terminal_test::ShownCell cell = run.terminal().Cell(row, column);
+      EXPECT_FALSE(cell.default_background) << term << " row " << row << " column " << column;
+      EXPECT_EQ(cell.background, static_cast<std::uint32_t>(pc::NearestPaletteIndex(0)))
+          << term << " row " << row << " column " << column;
+    }
+    EXPECT_EQ(run.terminal().DifferenceFrom(expected.cells, expected.cursor), "") << term;
+    run.Send("\x1b");
+    ASSERT_TRUE(WIFEXITED(run.WaitForExit())) << term;
+    for (const auto& [row, column] : {std::pair{0, 80}, {24, 99}, {25, 0}, {29, 99}}) {
+      EXPECT_TRUE(run.terminal().Cell(row, column).default_background)
+          << term << " row " << row << " column " << column << " after the end";
+    }
+    EXPECT_EQ(run.terminal().DifferenceFrom(run.TakeReport().cells, expected.cursor), "") << term;
+    ExpectHandedBack(run, term);
+  }
 }
 
 TEST(TerminalPty, MonochromeScreen) {

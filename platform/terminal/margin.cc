@@ -1,0 +1,51 @@
+#include "platform/terminal/margin.h"
+
+#include "platform/terminal/renderer.h"
+
+namespace pc {
+namespace {
+
+std::string MoveTo(int row, int column) {
+  return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
+}
+
+// Erases the margin in the pen already set; where erasing would not keep
+// that pen's background, blanks are written instead.
+std::string Margin(const TerminalCaps& caps, bool erase) {
+  std::string out;
+  if (caps.columns > ScreenColumns) {
+    const std::string blanks(static_cast<std::size_t>(caps.columns - ScreenColumns), ' ');
+    for (int row = 0; row < ScreenRows; ++row) {
+      out += MoveTo(row, ScreenColumns);
+      out += erase ? "\x1b[K" : blanks;
+    }
+  }
+  if (caps.rows > ScreenRows) {
+    if (erase) {
+      out += MoveTo(ScreenRows, 0) + "\x1b[J";
+    } else {
+      const std::string blanks(static_cast<std::size_t>(caps.columns), ' ');
+      for (int row = ScreenRows; row < caps.rows; ++row) out += MoveTo(row, 0) + blanks;
+    }
+  }
+  return out;
+}
+
+bool HasMargin(const TerminalCaps& caps) {
+  return caps.columns > ScreenColumns || caps.rows > ScreenRows;
+}
+
+}  // namespace
+
+std::string PaintMargin(const TerminalCaps& caps) {
+  if (!HasMargin(caps)) return {};
+  return PenChange(std::nullopt, 0x00, caps) + Margin(caps, caps.erase_keeps_colour) +
+         "\x1b[0m\x1b[H";
+}
+
+std::string ClearMargin(const TerminalCaps& caps) {
+  if (!HasMargin(caps)) return {};
+  return "\x1b[0m" + Margin(caps, true);
+}
+
+}  // namespace pc
