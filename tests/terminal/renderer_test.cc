@@ -97,7 +97,8 @@ TEST(Renderer, FirstFrameShowsEveryGlyphAndColourInEachColourDepth) {
   }
 }
 
-TEST(Renderer, ALargerTerminalKeepsTheRestBlank) {
+// The margin beyond the PC's screen is black, as the PC's border was.
+TEST(Renderer, ALargerTerminalHasABlackMargin) {
   Display display;
   Fill(display, ' ', 0x17);
   Print(display, 0, 0, "blue screen", 0x1F);
@@ -108,8 +109,10 @@ TEST(Renderer, ALargerTerminalKeepsTheRestBlank) {
   EmulatedTerminal terminal(30, 100, caps.colour);
   terminal.Feed(RenderFrame(state, FrameOf(display, caps, true), caps));
   EXPECT_EQ(terminal.DifferenceFrom(Cells(display), display.Cursor()), "");
-  EXPECT_TRUE(terminal.Cell(0, 80).default_background);
-  EXPECT_TRUE(terminal.Cell(25, 0).default_background);
+  for (const auto& [row, column] : {std::pair{0, 80}, {24, 99}, {25, 0}, {29, 99}}) {
+    EXPECT_FALSE(terminal.Cell(row, column).default_background) << row << "," << column;
+    EXPECT_EQ(terminal.Cell(row, column).background, 0x000000u) << row << "," << column;
+  }
 }
 
 TEST(Renderer, ExactCgaColoursIn24Bit) {
