@@ -112,6 +112,8 @@ TEST_F(ToolFailures, AFullDiskLeavesTheOldOutputWhole) {
   const std::string source = Write("art.txt", row + "\n" + row);
   const std::string art =
       Write("screen.art", "image A 1\nchars\n" + std::string(70, 'x') + "\ncolours\n\n");
+  const std::string script = Write("shot.keys", "program zolty\nat 0.5 shot shot.png\nend\n");
+  const std::string shot = Write("shot.png", old_bytes);
   const std::vector<std::string> before = Names();
   struct Case {
     const char* tool_path;
@@ -124,6 +126,7 @@ TEST_F(ToolFailures, AFullDiskLeavesTheOldOutputWhole) {
       {CRUNCH_TOOL, "crunch", {"encode", record, include, source}, {record, include}},
       {CELLIMAGE_TOOL, "cellimage", {"bin", art, cells}, {cells}},
       {CELLIMAGE_TOOL, "cellimage", {"cc", art, cells}, {cells}},
+      {RECORD_TOOL, "record", {script}, {shot}},
   };
   for (const Case& c : cases) {
     const std::string name = c.tool + " " + c.arguments[0];

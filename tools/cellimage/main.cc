@@ -25,9 +25,7 @@ const cli::Program CellImage{
     .name = "cellimage",
     .synopsis = {"cc SOURCE.art OUTPUT.cc", "bin SOURCE.art OUTPUT.bin",
                  "ans SOURCE.art OUTPUT.ans"},
-    .summary =
-        "Turns a stored screen's art source into the program's constant data, "
-        "or into a .bin or .ans file with SAUCE.",
+    .summary = "Turns a screen's art source into constant data, or a .bin or .ans with SAUCE.",
     .min_operands = 3,
     .max_operands = 3,
 };

@@ -30,9 +30,7 @@ int Fail(const std::string& message) {
 const cli::Program Crunch{
     .name = "crunch",
     .synopsis = {"encode RECORD.bin RECORD.inc SOURCE.txt...", "decode RECORD.bin"},
-    .summary =
-        "Crunches art sources into a screen record and its C++ byte list, "
-        "or shows a record's picture again as text.",
+    .summary = "Crunches art sources into a screen record; shows a record's picture as text.",
     .min_operands = 2,
     .max_operands = cli::Program::Unlimited,
 };

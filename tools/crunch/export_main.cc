@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
   const cli::Program export_program{
       .name = "screen_export",
       .synopsis = {"OUTPUT_DIRECTORY CCYYMMDD"},
-      .summary = "Writes zolty's stored screens as .bin and .ans with SAUCE records of that date.",
+      .summary = "Writes zolty's stored screens as .bin and .ans, dated in their SAUCE.",
       .min_operands = 2,
       .max_operands = 2,
   };

@@ -30,9 +30,7 @@ constexpr cli::Option Options[] = {
 const cli::Program Record{
     .name = "record",
     .synopsis = {"[OPTION]... SCRIPT..."},
-    .summary =
-        "Runs zolty or tormex from key scripts and writes the recordings and "
-        "screenshots they ask for.",
+    .summary = "Runs zolty or tormex from key scripts into recordings and screenshots.",
     .options = Options,
     .min_operands = 1,
     .max_operands = cli::Program::Unlimited,
