@@ -66,8 +66,8 @@ void StartConsole() {
     display.Cursor().row = display.Cursor().column = 0;
   }
   // The emulated adapter reports its rows; every text mode it has is 80 wide.
-  state.ScreenColumns = pc::ScreenColumns;
-  state.ScreenRows = pc::ScreenRows;
+  state.screen_columns = pc::ScreenColumns;
+  state.screen_rows = pc::ScreenRows;
   const pc::HardwareCursor& cursor = display.Cursor();
   state.CurrentAttr = display.Current().Load(pc::CellOffset(cursor.row, cursor.column) + 1) & 0x7F;
   machine.keyboard().SetBreakHandler([] { state.BreakSeen = true; });
@@ -75,12 +75,12 @@ void StartConsole() {
 
 void WipeScreen() {
   pc::Display& display = Pc().display();
-  for (int row = 0; row < state.ScreenRows; ++row) display.Current().BlankRow(row, state.CurrentAttr);
+  for (int row = 0; row < state.screen_rows; ++row) display.Current().BlankRow(row, state.CurrentAttr);
   display.Cursor().row = display.Cursor().column = 0;
 }
 
 void GotoCell(std::uint8_t column, std::uint8_t row) {
-  if (column < 1 || column > state.ScreenColumns || row < 1 || row > state.ScreenRows) return;
+  if (column < 1 || column > state.screen_columns || row < 1 || row > state.screen_rows) return;
   pc::HardwareCursor& cursor = Pc().display().Cursor();
   cursor.column = column - 1;
   cursor.row = row - 1;

@@ -23,8 +23,8 @@ struct ConsoleState {
   // The second code of an extended key, still to be handed out; 0 for none.
   std::uint8_t PendingCode = 0;
   bool BreakSeen = false;
-  std::uint8_t ScreenColumns = 80;
-  std::uint8_t ScreenRows = 25;
+  std::uint8_t screen_columns = 80;
+  std::uint8_t screen_rows = 25;
 };
 
 ConsoleState& Console();
