@@ -11,7 +11,7 @@
 namespace appgen {
 namespace {
 
-TEST(Console, InkAndPaperRules) {
+TEST(Console, InkAndPaperEachSetTheirPartOfCurrentAttr) {
   struct Op {
     char which;  // 'i' SetInk, 'p' SetPaper
     std::uint8_t colour;
@@ -66,7 +66,7 @@ TEST(Console, GotoCellIgnoresPositionsOffTheScreen) {
   }
 }
 
-TEST(Console, ShowTextCodes) {
+TEST(Console, ShowTextActsOnBellBackspaceLineFeedAndReturnAndShowsTheRest) {
   struct Case {
     const char* name;
     std::uint8_t column, row;  // where the text starts

@@ -61,7 +61,7 @@ Edited Edit(const Field& field, const std::vector<Step>& script, std::string_vie
   return edited;
 }
 
-TEST(EditField, KeyScripts) {
+TEST(EditField, TypedKeysGiveTheTextTheCellsAndTheCursor) {
   using pc::Key;
   struct Case {
     const char* name;

@@ -25,7 +25,7 @@ TEST(RunTime, ErrorNumbersFromTheOperatingSystem) {
   for (const Case& c : cases) EXPECT_EQ(IoErrorFromDos(c.dos_error), c.expected) << c.dos_error;
 }
 
-TEST(RunTime, RuntimeErrorLine) {
+TEST(RunTime, TheErrorLineGivesNumberAndAddressInFixedDigits) {
   EXPECT_EQ(RuntimeErrorLine(5, {0x0009, 0x0010}), "Runtime error 005 at 0009:0010.\r\n");
   EXPECT_EQ(RuntimeErrorLine(162, {0xBEEF, 0x00A0}), "Runtime error 162 at BEEF:00A0.\r\n");
   EXPECT_EQ(RuntimeErrorLine(256 + 101, {0, 0}), "Runtime error 101 at 0000:0000.\r\n");

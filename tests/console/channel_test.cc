@@ -64,7 +64,7 @@ void PrintRequestLine(std::string_view label, std::string_view answer) {
   PrintToFile(1, answer, true);
 }
 
-TEST(Channel, LabelAnswerAndLineEndBytes) {
+TEST(Channel, EachRequestLineIsLabelAnswerAndCrLfAsTyped) {
   ChannelRun run;
   run.Go([] {
     OpenOutputFile("zolty.req", 1);

@@ -87,7 +87,7 @@ TEST(ConsoleScreen, LineEndOnRow24ScrollsTheWindowButNotRow25) {
   EXPECT_EQ(screen.Attr(24, 0), 0x1E);
 }
 
-TEST(ConsoleScreen, FitRuleAndWrapping) {
+TEST(ConsoleScreen, ATextThatDoesNotFitStartsOnTheNextRowAndALongerOneWraps) {
   struct Case {
     const char* name;
     int column;
@@ -227,7 +227,7 @@ TEST(ConsoleFault, TheKeyWaitIgnoresLoneShiftAndKeysTypedBefore) {
   EXPECT_EQ(run.backend.NowNs(), pc::Seconds(2));
 }
 
-TEST(ConsolePollKey, KeyTexts) {
+TEST(ConsolePollKey, EachPendingKeyGivesItsKeyText) {
   struct Case {
     const char* name;
     std::vector<Keystroke> pending;

@@ -35,7 +35,7 @@ const ParseCase ParseCases[] = {
     {"control codes kept", "\x01x\x02", "\x01x\x02"},
 };
 
-TEST(ParseAnswer, TableOfLines) {
+TEST(ParseAnswer, EachLineGivesItsTextOrRedoFromStart) {
   for (const ParseCase& c : ParseCases) {
     EXPECT_EQ(ParseAnswer(c.line), c.text) << c.name;
   }

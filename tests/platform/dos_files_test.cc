@@ -112,7 +112,7 @@ TEST(DosFiles, RefusalsGiveDosErrorNumbers) {
   EXPECT_EQ(Listing(f), "adir fifo plain readonly ") << "no temporary left";
 }
 
-TEST(DosFiles, ErrnoTable) {
+TEST(DosFiles, HostErrorsBecomeDosErrorNumbers) {
   struct Case {
     int error_number;
     std::uint16_t expected;

@@ -109,7 +109,7 @@ TEST(MainMenu, AfterALongWaitTheKeysTickSaysWhichPollTakesIt) {
   }
 }
 
-TEST(MainMenu, PollEdgeCases) {
+TEST(MainMenu, AKeyInAPauseIsTakenByTheNextPollsOrLost) {
   struct Case {
     const char* name;
     std::vector<std::pair<double, std::string>> keys;

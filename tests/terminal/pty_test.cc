@@ -617,7 +617,7 @@ TEST(TerminalPty, TheMarginOfALargerWindowIsBlackUntilTheEnd) {
   }
 }
 
-TEST(TerminalPty, MonochromeScreen) {
+TEST(TerminalPty, AMonochromeScreenShowsExactlyWithItsUnderline) {
   PtyRun run("mono", "xterm-256color", "C.UTF-8");
   run.PumpUntilStarted();
   run.Send("\x1b");

@@ -216,7 +216,7 @@ TEST(Renderer, CursorShownHiddenAndShaped) {
   }
 }
 
-TEST(Renderer, MonochromeAttributes) {
+TEST(Renderer, MonochromeAttributesShowAsNormalBrightReverseAndBlink) {
   Display display;
   display.SetMode(ModeMonochrome);
   Fill(display, ' ', 0x07);
