@@ -6,6 +6,7 @@
 #include "console/channels.h"
 #include "console/console.h"
 #include "requester/mail_address.h"
+#include "requester/request_form.h"
 #include "requester/requester.h"
 #include "requester/texts.h"
 #include "screens/stored_screens.h"
@@ -13,25 +14,6 @@
 namespace requester {
 namespace {
 
-struct Question {
-  std::string_view prompt;
-  std::string_view label;  // what stands before the answer in the request file
-};
-
-constexpr std::array<Question, 10> Questions = {{
-    {"What is jo alias", "alias : "},
-    {"What is jo email address", "email : "},
-    {"What should the ascii say", "should say         : "},
-    {"Pic, Logo, Or Menu", "type of ascii      : "},
-    {"Why is zolty so elite", "zolty's elite cuz  : "},
-    {"Why do you want a zolty ascii", "do me an ascii cuz : "},
-    {"Do you even know who zolty is", "who zolty is       : "},
-    {"How big is your penis", "penis size         : "},
-    {"How big is zolty's penis", "zolty's penis size : "},
-    {"oh yeah, what channels are you usually in", "irc channels       : "},
-}};
-
-constexpr std::string_view RequestFileName = "zolty.req";
 constexpr int RequestChannel = 1;
 
 // Every screen of the request: cleared, the picture, the print position on row 14.

@@ -1,0 +1,117 @@
+#include "door/settings.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string_view>
+
+namespace door {
+namespace {
+
+struct TextSetting {
+  std::string_view name;
+  std::string Settings::*member;
+};
+struct NumberSetting {
+  std::string_view name;
+  std::int64_t Settings::*member;
+  std::int64_t least;
+};
+
+constexpr std::array<TextSetting, 4> TextSettings = {{
+    {"spool", &Settings::spool},
+    {"work", &Settings::work},
+    {"zolty", &Settings::zolty},
+    {"log", &Settings::log},
+}};
+constexpr std::array<NumberSetting, 5> NumberSettings = {{
+    {"sessions", &Settings::sessions, 1},
+    {"wall_time_s", &Settings::wall_time_s, 1},
+    {"cpu_time_s", &Settings::cpu_time_s, 1},
+    {"file_size_bytes", &Settings::file_size_bytes, 4096},
+    {"processes", &Settings::processes, 0},
+}};
+
+std::string_view Trim(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t\r");
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(" \t\r");
+  return text.substr(first, last - first + 1);
+}
+
+// Sets one setting; what is wrong with it, or "".
+std::string Apply(Settings& settings, std::string_view name, std::string_view value) {
+  for (const TextSetting& setting : TextSettings) {
+    if (setting.name != name) continue;
+    if (setting.name != "zolty" && setting.name != "log" && value.empty())
+      return "'" + std::string(name) + "' needs a directory";
+    if (!value.empty() && value.front() != '/')
+      return "'" + std::string(name) + "' must be an absolute path";
+    settings.*setting.member = std::string(value);
+    return "";
+  }
+  for (const NumberSetting& setting : NumberSettings) {
+    if (setting.name != name) continue;
+    std::int64_t number = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+    if (error != std::errc() || end != value.data() + value.size() || number < setting.least)
+      return "'" + std::string(name) + "' must be a whole number of at least " +
+             std::to_string(setting.least);
+    settings.*setting.member = number;
+    return "";
+  }
+  return "unknown setting '" + std::string(name) + "'";
+}
+
+}  // namespace
+
+SettingsRead ParseSettings(const std::string& text, const std::string& origin) {
+  SettingsRead read;
+  read.file_found = true;
+  std::istringstream lines(text);
+  std::string line;
+  for (int number = 1; std::getline(lines, line); ++number) {
+    std::string_view rest = Trim(line);
+    if (rest.empty() || rest.front() == '#') continue;
+    const auto equals = rest.find('=');
+    std::string problem = equals == std::string_view::npos
+                              ? "expected 'name = value'"
+                              : Apply(read.settings, Trim(rest.substr(0, equals)),
+                                      Trim(rest.substr(equals + 1)));
+    if (!problem.empty()) {
+      read.error = origin + " line " + std::to_string(number) + ": " + problem;
+      return read;
+    }
+  }
+  return read;
+}
+
+SettingsRead ReadSettings(const std::string& path, bool missing_is_default) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    SettingsRead read;
+    if (!missing_is_default || std::filesystem::exists(path))
+      read.error = path + ": cannot be read";
+    return read;
+  }
+  std::ostringstream text;
+  text << file.rdbuf();
+  return ParseSettings(text.str(), path);
+}
+
+std::string ZoltyPath(const Settings& settings) {
+  if (!settings.zolty.empty()) return settings.zolty;
+  std::error_code error;
+  const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+  return (error ? std::filesystem::path("/usr/bin") : self.parent_path()) / "zolty";
+}
+
+std::int64_t ProcessLimit(const Settings& settings) {
+  return settings.processes > 0 ? settings.processes : 4 * settings.sessions + 16;
+}
+
+}  // namespace door

@@ -1,0 +1,165 @@
+#include "door/setup_check.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <map>
+#include <sstream>
+#include <vector>
+
+#include "door/spool.h"
+
+namespace door {
+namespace {
+
+// The settings of the user's Match block that the door relies on: no shell
+// but the door, no forwarding of any kind, a terminal.
+struct SshdRule {
+  std::string_view keyword;  // as "sshd -T" prints it
+  std::string_view wanted;
+  std::string_view meaning;
+};
+constexpr std::array<SshdRule, 8> SshdRules = {{
+    {"permittty", "yes", "a terminal for the caller (PermitTTY yes)"},
+    {"disableforwarding", "yes", "no forwarding (DisableForwarding yes)"},
+    {"allowtcpforwarding", "no", "no TCP forwarding (AllowTcpForwarding no)"},
+    {"allowagentforwarding", "no", "no agent forwarding (AllowAgentForwarding no)"},
+    {"allowstreamlocalforwarding", "no", "no socket forwarding (AllowStreamLocalForwarding no)"},
+    {"x11forwarding", "no", "no X11 forwarding (X11Forwarding no)"},
+    {"permittunnel", "no", "no tunnels (PermitTunnel no)"},
+    {"permituserrc", "no", "no ~/.ssh/rc (PermitUserRC no)"},
+}};
+
+class Report {
+ public:
+  explicit Report(std::ostream& out) : out_(out) {}
+  void Item(bool ok, const std::string& text) {
+    out_ << (ok ? "ok       " : "missing  ") << text << "\n";
+    all_ok_ = all_ok_ && ok;
+  }
+  void Note(const std::string& text) { out_ << "note     " << text << "\n"; }
+  bool AllOk() const { return all_ok_; }
+
+ private:
+  std::ostream& out_;
+  bool all_ok_ = true;
+};
+
+bool IsUserName(const std::string& name) {
+  if (name.empty() || name.size() > 32 || name.front() == '-') return false;
+  for (const char c : name)
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-')) return false;
+  return true;
+}
+
+// Runs a program without a shell; its standard output, or nullopt.
+std::optional<std::string> Capture(const std::vector<std::string>& words) {
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) return std::nullopt;
+  std::vector<char*> argv;
+  std::vector<std::string> copy = words;
+  for (std::string& word : copy) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(pipe_fds[1], STDOUT_FILENO);
+    close(pipe_fds[0]);
+    close(pipe_fds[1]);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(pipe_fds[1]);
+  std::string output;
+  char buffer[4096];
+  ssize_t got = 0;
+  while ((got = read(pipe_fds[0], buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR))
+    if (got > 0) output.append(buffer, static_cast<std::size_t>(got));
+  close(pipe_fds[0]);
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0)
+    return std::nullopt;
+  return output;
+}
+
+void CheckFolder(Report& report, const std::string& what, const std::string& path,
+                 const passwd* user) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    report.Item(false, what + " " + path + ": no such directory");
+    return;
+  }
+  if (user != nullptr && info.st_uid != user->pw_uid) {
+    report.Item(false, what + " " + path + ": not owned by " + user->pw_name);
+    return;
+  }
+  if ((info.st_mode & 07) != 0) {
+    report.Item(false, what + " " + path + ": others may use it (requests hold e-mail addresses)");
+    return;
+  }
+  report.Item(true, what + " " + path);
+}
+
+void CheckSshd(Report& report, const CheckTarget& target, const passwd* user) {
+  if (geteuid() != 0) {
+    report.Note("the server's settings are checked only as root");
+    return;
+  }
+  std::vector<std::string> words = {target.sshd, "-T", "-C",
+                                    "user=" + target.user + ",host=localhost,addr=127.0.0.1"};
+  if (!target.sshd_config.empty()) {
+    words.push_back("-f");
+    words.push_back(target.sshd_config);
+  }
+  const auto output = user == nullptr ? std::nullopt : Capture(words);
+  if (!output) {
+    report.Item(false, "the server's settings: " + target.sshd + " -T failed");
+    return;
+  }
+  std::map<std::string, std::string> effective;
+  std::istringstream lines(*output);
+  std::string line;
+  while (std::getline(lines, line)) {
+    const auto blank = line.find(' ');
+    if (blank != std::string::npos) effective[line.substr(0, blank)] = line.substr(blank + 1);
+  }
+  const std::string forced = effective["forcecommand"];
+  report.Item(forced.find("zolty-door") != std::string::npos,
+              "the door as the only command (ForceCommand zolty-door in a Match User " +
+                  target.user + " block)");
+  for (const SshdRule& rule : SshdRules)
+    report.Item(effective[std::string(rule.keyword)] == rule.wanted, std::string(rule.meaning));
+}
+
+}  // namespace
+
+bool CheckSetup(const CheckTarget& target, std::ostream& out) {
+  Report report(out);
+  const SettingsRead read = ReadSettings(target.config_path);
+  if (!read.error.empty())
+    report.Item(false, "settings: " + read.error);
+  else if (!read.file_found)
+    report.Note("settings: no " + target.config_path + ", the defaults hold");
+  else
+    report.Item(true, "settings " + target.config_path);
+  const Settings& settings = read.settings;
+
+  const std::string zolty = ZoltyPath(settings);
+  report.Item(access(zolty.c_str(), X_OK) == 0, "zolty " + zolty);
+
+  const passwd* user = IsUserName(target.user) ? getpwnam(target.user.c_str()) : nullptr;
+  report.Item(user != nullptr, "the door's user " + target.user);
+
+  CheckFolder(report, "spool", settings.spool, user);
+  for (std::string_view folder : {SpoolTmp, SpoolNew, SpoolDone})
+    CheckFolder(report, "spool folder", settings.spool + "/" + std::string(folder), user);
+  CheckFolder(report, "sessions' folder", settings.work, user);
+  CheckSshd(report, target, user);
+  return report.AllOk();
+}
+
+}  // namespace door

@@ -1,0 +1,153 @@
+#include "door/zolty_process.h"
+
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <ctime>
+#include <vector>
+
+#include "door/caller_environment.h"
+
+namespace door {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long zolty may take to end after it was told to.
+constexpr auto EndGrace = std::chrono::seconds(3);
+
+struct Limit {
+  int resource;
+  rlim_t soft;
+  rlim_t hard;
+};
+
+sigset_t HeldSignals() {
+  sigset_t held;
+  sigemptyset(&held);
+  for (const int signal : {SIGCHLD, SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGTTOU, SIGTTIN})
+    sigaddset(&held, signal);
+  return held;
+}
+
+// In the child, between fork and exec: only async-signal-safe calls.
+[[noreturn]] void StartZolty(const std::string& zolty, const std::string& directory,
+                             char* const* argv, char* const* envp,
+                             const std::vector<Limit>& limits, pid_t door,
+                             const sigset_t& before) {
+  setpgid(0, 0);
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != door) _exit(126);
+  tcsetpgrp(STDIN_FILENO, getpid());
+  if (chdir(directory.c_str()) != 0) _exit(126);
+  for (const Limit& limit : limits) {
+    const rlimit value{limit.soft, limit.hard};
+    setrlimit(limit.resource, &value);
+  }
+  signal(SIGPIPE, SIG_DFL);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  close_range(3, ~0U, 0);
+  execve(zolty.c_str(), argv, envp);
+  _exit(127);
+}
+
+timespec Until(Clock::time_point deadline) {
+  const auto left = std::max(Clock::duration::zero(), deadline - Clock::now());
+  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+  return timespec{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+}
+
+}  // namespace
+
+std::string StatusText(int status) {
+  if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
+  return "status " + std::to_string(status);
+}
+
+ZoltyOutcome RunZoltyProcess(const Settings& settings, const std::string& directory) {
+  const sigset_t held = HeldSignals();
+  sigset_t before;
+  sigprocmask(SIG_BLOCK, &held, &before);
+  signal(SIGPIPE, SIG_IGN);
+  // zolty's own children, should it ever have any, come to the door to be ended.
+  prctl(PR_SET_CHILD_SUBREAPER, 1);
+
+  const std::string zolty = ZoltyPath(settings);
+  std::vector<std::string> environment = ZoltyEnvironment(directory);
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::string name = "zolty";
+  char* argv[] = {name.data(), nullptr};
+  const auto file_size = static_cast<rlim_t>(settings.file_size_bytes);
+  const auto cpu = static_cast<rlim_t>(settings.cpu_time_s);
+  const auto processes = static_cast<rlim_t>(ProcessLimit(settings));
+  const std::vector<Limit> limits = {
+      {RLIMIT_FSIZE, file_size, file_size},
+      {RLIMIT_CPU, cpu, cpu + 5},
+      {RLIMIT_NPROC, processes, processes},
+      {RLIMIT_CORE, 0, 0},
+      {RLIMIT_NOFILE, 64, 64},
+  };
+
+  const pid_t door = getpid();
+  const pid_t child = fork();
+  if (child == 0) StartZolty(zolty, directory, argv, envp.data(), limits, door, before);
+  ZoltyOutcome outcome;
+  if (child < 0) {
+    outcome.status = W_EXITCODE(126, 0);
+    return outcome;
+  }
+  setpgid(child, child);
+  tcsetpgrp(STDIN_FILENO, child);
+
+  auto deadline = Clock::now() + std::chrono::seconds(settings.wall_time_s);
+  bool told_to_end = false;
+  bool killed = false;
+  const auto tell = [&](ZoltyEnd why, int signal) {
+    if (told_to_end) return;
+    outcome.end = why;
+    told_to_end = true;
+    kill(-child, signal);
+    deadline = Clock::now() + EndGrace;
+  };
+  for (;;) {
+    int status = 0;
+    if (waitpid(child, &status, WNOHANG) == child) {
+      outcome.status = status;
+      break;
+    }
+    const timespec wait = Until(deadline);
+    siginfo_t info{};
+    const int arrived = killed ? sigwaitinfo(&held, &info) : sigtimedwait(&held, &info, &wait);
+    if (arrived == SIGHUP) {
+      tell(ZoltyEnd::Hangup, SIGHUP);
+    } else if (arrived == SIGTERM || arrived == SIGINT || arrived == SIGQUIT) {
+      tell(ZoltyEnd::Stopped, SIGTERM);
+    } else if (arrived < 0 && errno == EAGAIN) {
+      if (!told_to_end) {
+        // The terminal is still there: zolty ends as its own end would.
+        tell(ZoltyEnd::TimeLimit, SIGTERM);
+      } else {
+        kill(-child, SIGKILL);
+        killed = true;
+      }
+    }
+  }
+  // Whatever is left of zolty's process group goes with it.
+  kill(-child, SIGKILL);
+  const auto reap_until = Clock::now() + std::chrono::seconds(1);
+  while (waitpid(-1, nullptr, WNOHANG) >= 0 && Clock::now() < reap_until) usleep(1000);
+  // The terminal is the door's again (refused harmlessly after a hangup).
+  tcsetpgrp(STDIN_FILENO, getpgrp());
+  return outcome;
+}
+
+}  // namespace door

@@ -1,0 +1,246 @@
+#include "tests/door/door_server.h"
+
+#include <dirent.h>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "tests/support/files.h"
+
+namespace door_test {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* Sshd = "/usr/sbin/sshd";
+
+void Run(const std::string& command) {
+  if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// A port nobody listens on now.
+int FreePort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t size = sizeof address;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
+bool Accepts(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  const bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  close(fd);
+  return connected;
+}
+
+// The door's block as shipped, for this test's user and build.
+std::string MatchBlock(const std::string& user, const std::string& config) {
+  std::string block = testing_support::ReadWholeFile(DOOR_SOURCE_DIR "/sshd_match.conf");
+  const auto replace = [&](const std::string& from, const std::string& to) {
+    const auto at = block.find(from);
+    if (at == std::string::npos) throw std::runtime_error("no '" + from + "' in sshd_match.conf");
+    block.replace(at, from.size(), to);
+  };
+  replace("Match User zolty", "Match User " + user);
+  replace("ForceCommand /usr/bin/zolty-door",
+          std::string("ForceCommand ") + DOOR_PATH + " --config " + config);
+  return block;
+}
+
+struct ProcessInfo {
+  pid_t parent = 0;
+  unsigned uid = 0;
+};
+
+std::map<pid_t, ProcessInfo> Processes() {
+  std::map<pid_t, ProcessInfo> processes;
+  DIR* proc = opendir("/proc");
+  while (dirent* entry = proc ? readdir(proc) : nullptr) {
+    const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+    if (pid <= 0) continue;
+    std::ifstream status("/proc/" + std::string(entry->d_name) + "/status");
+    std::string line;
+    ProcessInfo info;
+    while (std::getline(status, line)) {
+      if (line.starts_with("PPid:")) info.parent = std::atoi(line.c_str() + 5);
+      if (line.starts_with("Uid:")) info.uid = static_cast<unsigned>(std::atol(line.c_str() + 4));
+    }
+    processes[pid] = info;
+  }
+  if (proc) closedir(proc);
+  return processes;
+}
+
+}  // namespace
+
+std::string DoorServer::Unavailable() {
+  if (geteuid() != 0) return "the door's tests need root (an SSH server and a user of their own)";
+  if (access(Sshd, X_OK) != 0) return "no OpenSSH server (package openssh-server)";
+  return "";
+}
+
+DoorServer::DoorServer(const DoorSetup& setup) {
+  char pattern[] = "/tmp/zolty_door_XXXXXX";
+  root_ = mkdtemp(pattern);
+  chmod(root_.c_str(), 0755);
+  user_ = "zdoor" + std::to_string(getpid()) + "x" + root_.substr(root_.size() - 6);
+  std::transform(user_.begin(), user_.end(), user_.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  Run("useradd --system --no-create-home --home-dir " + root_ + " --shell /bin/sh " + user_);
+  // Not locked (sshd refuses a locked account even with a key), yet no password.
+  Run("usermod -p '*' " + user_);
+  user_id_ = getpwnam(user_.c_str())->pw_uid;
+  for (const char* folder : {"/spool", "/work"}) {
+    fs::create_directory(root_ + folder);
+    Run("chown " + user_ + ": " + root_ + folder);
+    chmod((root_ + folder).c_str(), 02770);
+  }
+  Run("ssh-keygen -q -t ed25519 -N '' -f " + root_ + "/host_key");
+  Run("ssh-keygen -q -t ed25519 -N '' -f " + ClientKey());
+  fs::copy_file(ClientKey() + ".pub", root_ + "/authorized_keys");
+  WriteFile(DoorConfig(), "spool = " + Spool() + "\nwork = " + Work() + "\nzolty = " ZOLTY_PATH
+                              "\nlog = " + root_ + "/door.log\n" + setup.settings);
+  WriteFile(root_ + "/door.log", "");
+  Run("chown " + user_ + ": " + root_ + "/door.log");
+  // The privilege-separated part of the server wants its empty directory.
+  fs::create_directories("/run/sshd");
+  Start();
+}
+
+void DoorServer::Start() {
+  for (int attempt = 0; attempt < 5 && sshd_ < 0; ++attempt) {
+    port_ = FreePort();
+    WriteFile(SshdConfig(),
+              "Port " + std::to_string(port_) + "\nListenAddress 127.0.0.1\nHostKey " + root_ +
+                  "/host_key\nPidFile none\nUsePAM no\nStrictModes no\nAuthorizedKeysFile " +
+                  root_ + "/authorized_keys\nKbdInteractiveAuthentication no\n"
+                  "MaxStartups 400\nMaxAuthTries 3\nLoginGraceTime 60\nAcceptEnv LANG LC_*\n"
+                  "AllowUsers " + user_ + "\nSubsystem sftp internal-sftp\n" +
+                  MatchBlock(user_, DoorConfig()));
+    const pid_t child = fork();
+    if (child == 0) {
+      setsid();
+      execl(Sshd, Sshd, "-D", "-f", SshdConfig().c_str(), "-E", (root_ + "/sshd.log").c_str(),
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    const auto until = Clock::now() + std::chrono::seconds(20);
+    while (Clock::now() < until && !Accepts(port_)) {
+      if (waitpid(child, nullptr, WNOHANG) == child) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (Accepts(port_)) {
+      sshd_ = child;
+    } else {
+      kill(child, SIGKILL);
+      waitpid(child, nullptr, 0);
+    }
+  }
+}
+
+DoorServer::~DoorServer() {
+  if (sshd_ > 0) StopServer(SIGTERM);
+  for (const pid_t pid : UserProcesses()) kill(pid, SIGKILL);
+  WaitForNoProcesses(10);
+  std::system(("userdel " + user_ + " 2>/dev/null").c_str());
+  std::system(("umount " + Spool() + " 2>/dev/null").c_str());
+  std::error_code ignored;
+  fs::remove_all(root_, ignored);
+}
+
+void DoorServer::StopServer(int signal) {
+  if (sshd_ <= 0) return;
+  // The listener and everything that descends from it.
+  const auto processes = Processes();
+  std::vector<pid_t> family = {sshd_};
+  for (std::size_t i = 0; i < family.size(); ++i)
+    for (const auto& [pid, info] : processes)
+      if (info.parent == family[i]) family.push_back(pid);
+  for (const pid_t pid : family) kill(pid, signal);
+  waitpid(sshd_, nullptr, 0);
+  sshd_ = -1;
+}
+
+std::vector<std::string> DoorServer::Files(const std::string& folder) const {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(Spool() + "/" + folder, error))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> DoorServer::Requests() const {
+  std::vector<std::string> requests;
+  for (const std::string& name : Files("new"))
+    if (name.ends_with(".req"))
+      requests.push_back(testing_support::ReadWholeFile(Spool() + "/new/" + name));
+  return requests;
+}
+
+std::vector<std::string> DoorServer::SessionLeftovers() const {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(Work(), error)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.ends_with(".lock")) names.push_back(name);
+  }
+  return names;
+}
+
+std::string DoorServer::DoorLog() const { return testing_support::ReadWholeFile(root_ + "/door.log"); }
+std::string DoorServer::SshdLog() const { return testing_support::ReadWholeFile(root_ + "/sshd.log"); }
+
+bool DoorServer::WaitForLog(const std::string& text, int seconds) const {
+  const auto until = Clock::now() + std::chrono::seconds(seconds);
+  while (DoorLog().find(text) == std::string::npos) {
+    if (Clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+std::vector<pid_t> DoorServer::UserProcesses() const {
+  std::vector<pid_t> pids;
+  for (const auto& [pid, info] : Processes())
+    if (info.uid == user_id_) pids.push_back(pid);
+  return pids;
+}
+
+bool DoorServer::WaitForNoProcesses(int seconds) const {
+  const auto until = Clock::now() + std::chrono::seconds(seconds);
+  while (!UserProcesses().empty()) {
+    if (Clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+}  // namespace door_test

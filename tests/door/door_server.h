@@ -1,0 +1,68 @@
+// A real OpenSSH server on 127.0.0.1, started for one test: a free port, a
+// throw-away host key, a user of its own with a key for its callers, and the
+// door's block from door/sshd_match.conf with the door's settings. Needs
+// root (the server and the user); everything goes when it is destroyed.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace door_test {
+
+struct DoorSetup {
+  std::string settings;  // extra lines for the door's settings file
+};
+
+class DoorServer {
+ public:
+  explicit DoorServer(const DoorSetup& setup = {});
+  ~DoorServer();
+  DoorServer(const DoorServer&) = delete;
+  DoorServer& operator=(const DoorServer&) = delete;
+
+  // Why the test cannot run here ("" when it can).
+  static std::string Unavailable();
+
+  bool Running() const { return sshd_ > 0; }
+  int Port() const { return port_; }
+  const std::string& User() const { return user_; }
+  const std::string& Root() const { return root_; }
+  std::string ClientKey() const { return root_ + "/client_key"; }
+  std::string Spool() const { return root_ + "/spool"; }
+  std::string Work() const { return root_ + "/work"; }
+  std::string SshdConfig() const { return root_ + "/sshd_config"; }
+  std::string DoorConfig() const { return root_ + "/door.conf"; }
+
+  // The files of a spool folder ("new", "tmp", "done"), sorted.
+  std::vector<std::string> Files(const std::string& folder) const;
+  // The requests in new/, their bytes, by name order.
+  std::vector<std::string> Requests() const;
+  // What is left in the sessions' folder besides the places' lock files.
+  std::vector<std::string> SessionLeftovers() const;
+  // The door's log and the server's.
+  std::string DoorLog() const;
+  std::string SshdLog() const;
+  // Waits until the door's log has a line with text; whether it came.
+  bool WaitForLog(const std::string& text, int seconds = 30) const;
+  // Processes running as the door's user.
+  std::vector<pid_t> UserProcesses() const;
+  // Waits until the user has no process left; whether that came.
+  bool WaitForNoProcesses(int seconds = 30) const;
+
+  // Ends every process of the server, the listener and each connection's,
+  // with a signal, as a shutdown of the machine would.
+  void StopServer(int signal);
+
+ private:
+  void Start();
+
+  std::string root_;
+  std::string user_;
+  unsigned user_id_ = 0;
+  int port_ = 0;
+  pid_t sshd_ = -1;
+};
+
+}  // namespace door_test

@@ -1,0 +1,294 @@
+// The door through a real OpenSSH server on 127.0.0.1, called by real ssh
+// clients in pseudo-terminals: a whole request lands in the spool as the
+// scripted run writes it; a session cut short anywhere leaves no half file
+// and no process; the limits and the refusals say so in the door's log.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+
+#include "requester/texts.h"
+#include "tests/door/caller.h"
+#include "tests/door/door_server.h"
+#include "tests/door/request_script.h"
+
+namespace door_test {
+namespace {
+
+using std::chrono::milliseconds;
+
+class Door : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (const std::string why = DoorServer::Unavailable(); !why.empty()) GTEST_SKIP() << why;
+  }
+};
+
+// Types with the typist until done says so.
+bool TypeUntil(Caller& caller, Typist& typist, const std::function<bool()>& done,
+               int seconds = 120) {
+  return caller.PumpUntil(
+      [&] {
+        typist.Step();
+        return done();
+      },
+      seconds);
+}
+
+// After every way a session ends: nothing half in the spool, the session's
+// directory gone, no process of the door's user, the server still serving.
+void ExpectCleanEnd(const DoorServer& server) {
+  EXPECT_TRUE(server.WaitForNoProcesses()) << server.UserProcesses().size() << " processes left";
+  EXPECT_EQ(server.Files("tmp"), std::vector<std::string>{});
+  EXPECT_EQ(server.SessionLeftovers(), std::vector<std::string>{});
+  // new/ holds requests and their side files in pairs only.
+  const auto files = server.Files("new");
+  ASSERT_EQ(files.size() % 2, 0u);
+  for (std::size_t i = 0; i < files.size(); i += 2) {
+    EXPECT_TRUE(files[i].ends_with(".info") && files[i + 1].ends_with(".req")) << files[i];
+    EXPECT_EQ(files[i].substr(0, files[i].size() - 5), files[i + 1].substr(0, files[i + 1].size() - 4));
+  }
+}
+
+TEST_F(Door, AWholeRequestLandsInTheSpoolAsTheScriptedRunWritesIt) {
+  const TypedAnswers answers = AnswersFor(1);
+  const std::string expected = ScriptedRequestFile(answers);
+  ASSERT_NE(expected.find("alias : caller1\r\n"), std::string::npos) << expected;
+  DoorServer server;
+  ASSERT_TRUE(server.Running()) << server.SshdLog();
+  Caller caller(server);
+  Typist typist(caller, answers, milliseconds(30));
+  ASSERT_TRUE(TypeUntil(caller, typist, [&] { return caller.Ended(); })) << caller.Received();
+  EXPECT_EQ(caller.Status(), 0);
+  EXPECT_TRUE(caller.Shows(requester::CreditLine)) << "zolty's own end, nothing of the door's";
+
+  ASSERT_TRUE(server.WaitForLog("zolty ended (exit status 0); request spooled as ")) << server.DoorLog();
+  ASSERT_EQ(server.Requests(), std::vector<std::string>{expected});
+  const auto files = server.Files("new");
+  ASSERT_EQ(files.size(), 2u);
+  std::ifstream info(server.Spool() + "/new/" + files[0]);
+  std::string time_line, peer_line;
+  std::getline(info, time_line);
+  std::getline(info, peer_line);
+  EXPECT_TRUE(time_line.starts_with("time: 20") && time_line.ends_with("Z")) << time_line;
+  EXPECT_TRUE(peer_line.starts_with("peer: 127.0.0.1 port ")) << peer_line;
+  ExpectCleanEnd(server);
+}
+
+// The faults, each at its moment of the session, and what the spool holds
+// after it.
+struct Fault {
+  const char* name;
+  // Where the typist stops and the fault strikes.
+  std::function<bool(const Typist&)> at;
+  std::function<void(DoorServer&, Caller&)> strike;
+  const char* logged;       // in the door's log line for the session
+  int requests;             // in the spool after it; -1: none or the whole one
+};
+
+void KillCaller(DoorServer&, Caller& caller) { caller.Kill(SIGKILL); }
+void StopServer(DoorServer& server, Caller&) { server.StopServer(SIGTERM); }
+
+bool InThirdQuestion(const Typist& typist) {
+  return typist.stage() == Typist::Stage::Answering && typist.question() == 2 && typist.keys() == 3;
+}
+bool InLongPause(const Typist& typist) { return typist.stage() == Typist::Stage::Pause; }
+bool AfterLastEnter(const Typist& typist) {
+  return typist.stage() == Typist::Stage::Answering && typist.question() == 9 &&
+         typist.answer_sent();
+}
+
+const Fault Faults[] = {
+    {"caller killed in a question", InThirdQuestion, KillCaller,
+     "the caller hung up; no complete request, nothing spooled", 0},
+    {"caller killed in the long pause", InLongPause, KillCaller,
+     "the caller hung up; request spooled as ", 1},
+    {"caller killed as the file is written", AfterLastEnter, KillCaller, "the caller hung up", -1},
+    {"server stopped in a question", InThirdQuestion, StopServer,
+     "; no complete request, nothing spooled", 0},
+    {"server stopped in the long pause", InLongPause, StopServer, "; request spooled as ", 1},
+};
+
+TEST_F(Door, ASessionCutShortLeavesNoHalfFileAndNoProcess) {
+  const TypedAnswers answers = AnswersFor(2);
+  const std::string expected = ScriptedRequestFile(answers);
+  for (const Fault& fault : Faults) {
+    SCOPED_TRACE(fault.name);
+    DoorServer server;
+    ASSERT_TRUE(server.Running()) << server.SshdLog();
+    Caller caller(server);
+    Typist typist(caller, answers, milliseconds(20));
+    typist.HoldWhile([&] { return fault.at(typist); });
+    ASSERT_TRUE(TypeUntil(caller, typist, [&] { return fault.at(typist); })) << caller.Received();
+    fault.strike(server, caller);
+    EXPECT_TRUE(caller.WaitForEnd());
+    ASSERT_TRUE(server.WaitForLog(fault.logged)) << server.DoorLog();
+    ExpectCleanEnd(server);
+    const auto requests = server.Requests();
+    if (fault.requests >= 0) {
+      EXPECT_EQ(requests.size(), static_cast<std::size_t>(fault.requests)) << server.DoorLog();
+    } else {
+      EXPECT_LE(requests.size(), 1u);
+    }
+    for (const std::string& request : requests) EXPECT_EQ(request, expected);
+    std::printf("[ fault    ] %-40s spool: %zu request(s), %zu file(s) in tmp/\n", fault.name,
+                requests.size(), server.Files("tmp").size());
+  }
+}
+
+// A spool that cannot take the request: the request is not half there, the
+// caller is told, the log says why.
+struct BadSpool {
+  const char* name;
+  const char* prepare;  // shell command run as root; SPOOL is the spool
+  const char* logged;
+};
+
+const BadSpool BadSpools[] = {
+    {"full", "mount -t tmpfs -o size=64k,mode=2770 tmpfs SPOOL && mkdir SPOOL/tmp SPOOL/new "
+             "SPOOL/done && chown -R USER: SPOOL && (cat /dev/zero > SPOOL/filler 2>/dev/null; true)",
+     "No space left on device"},
+    {"read-only file system",
+     "mount -t tmpfs -o size=1m,mode=2770 tmpfs SPOOL && mkdir SPOOL/tmp SPOOL/new SPOOL/done && "
+     "chown -R USER: SPOOL && mount -o remount,ro SPOOL",
+     "Read-only file system"},
+    {"no write permission", "mkdir SPOOL/tmp SPOOL/new SPOOL/done && chown -R USER: SPOOL && "
+                            "chmod 0550 SPOOL/new",
+     "Permission denied"},
+};
+
+TEST_F(Door, ASpoolThatCannotTakeTheRequestLeavesNothingHalf) {
+  for (const BadSpool& bad : BadSpools) {
+    SCOPED_TRACE(bad.name);
+    DoorServer server;
+    ASSERT_TRUE(server.Running()) << server.SshdLog();
+    std::string command = bad.prepare;
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"SPOOL", server.Spool()},
+                                  {"USER", server.User()}})
+      for (auto at = command.find(from); at != std::string::npos; at = command.find(from, at))
+        command.replace(at, from.size(), to);
+    if (std::system(command.c_str()) != 0) {
+      std::printf("[ skipped  ] spool %s: cannot be made here\n", bad.name);
+      continue;
+    }
+    Caller caller(server);
+    Typist typist(caller, AnswersFor(3), milliseconds(20));
+    ASSERT_TRUE(TypeUntil(caller, typist, [&] { return caller.Ended(); })) << caller.Received();
+    ASSERT_TRUE(server.WaitForLog("the request could not be spooled: ")) << server.DoorLog();
+    EXPECT_NE(server.DoorLog().find(bad.logged), std::string::npos) << server.DoorLog();
+    EXPECT_NE(caller.Received().find("Your request could not be delivered"), std::string::npos);
+    EXPECT_EQ(server.Requests().size(), 0u);
+    EXPECT_TRUE(server.WaitForNoProcesses());
+    EXPECT_EQ(server.SessionLeftovers(), std::vector<std::string>{});
+    EXPECT_EQ(server.Files("tmp"), std::vector<std::string>{});
+    EXPECT_EQ(server.Files("new"), std::vector<std::string>{});
+    std::printf("[ fault    ] spool %-34s spool: 0 requests, tmp/ and new/ empty\n", bad.name);
+  }
+}
+
+TEST_F(Door, ASessionOverItsTimeIsEndedAsZoltyEnds) {
+  DoorServer server({"wall_time_s = 3\n"});
+  ASSERT_TRUE(server.Running()) << server.SshdLog();
+  Caller caller(server);
+  ASSERT_TRUE(caller.PumpUntil([&] { return caller.RowStartsWith(15, "Hit Enter For..."); }));
+  ASSERT_TRUE(caller.WaitForEnd(60)) << caller.Received();
+  EXPECT_NE(caller.Received().find("The door's time limit of 3 s is up."), std::string::npos);
+  EXPECT_TRUE(server.WaitForLog("over its time limit of 3 s, ended; no complete request"))
+      << server.DoorLog();
+  ExpectCleanEnd(server);
+  EXPECT_EQ(server.Requests().size(), 0u);
+}
+
+TEST_F(Door, AFullDoorSaysSoAndAFreedPlaceTakesTheNextCaller) {
+  DoorServer server({"sessions = 1\n"});
+  ASSERT_TRUE(server.Running()) << server.SshdLog();
+  auto first = std::make_unique<Caller>(server);
+  ASSERT_TRUE(first->PumpUntil([&] { return first->RowStartsWith(15, "Hit Enter For..."); }));
+  Caller second(server);
+  ASSERT_TRUE(second.WaitForEnd());
+  EXPECT_EQ(second.Status(), 1);
+  EXPECT_NE(second.Received().find("The door is full: all 1 places are taken."), std::string::npos)
+      << second.Received();
+  EXPECT_TRUE(server.WaitForLog("refused: all 1 places are taken"));
+  first.reset();
+  ASSERT_TRUE(server.WaitForLog("the caller hung up"));
+  Caller third(server);
+  EXPECT_TRUE(third.PumpUntil([&] { return third.RowStartsWith(15, "Hit Enter For..."); }))
+      << third.Received();
+}
+
+// Whatever the caller asks for, the door is all there is.
+TEST_F(Door, NoShellNoSftpNoForwarding) {
+  DoorServer server;
+  ASSERT_TRUE(server.Running()) << server.SshdLog();
+  {
+    Caller command(server, {"/bin/sh", "-c", "'echo shell'"});
+    EXPECT_TRUE(command.PumpUntil([&] { return command.RowStartsWith(15, "Hit Enter For..."); }))
+        << "a command runs the door: " << command.Received();
+    EXPECT_EQ(command.Received().find("shell\r\n"), std::string::npos);
+  }
+  for (const std::vector<std::string>& asked :
+       {std::vector<std::string>{"-T"}, std::vector<std::string>{"-T", "-s", "sftp"}}) {
+    Caller caller(server, asked);
+    ASSERT_TRUE(caller.WaitForEnd());
+    EXPECT_EQ(caller.Status(), 1) << asked.back();
+    EXPECT_NE(caller.Received().find("The door needs a terminal"), std::string::npos)
+        << asked.back() << ": " << caller.Received();
+  }
+  EXPECT_TRUE(server.WaitForLog("refused: no terminal"));
+  {
+    Caller forward(server, {"-W", "127.0.0.1:" + std::to_string(server.Port())});
+    ASSERT_TRUE(forward.WaitForEnd());
+    EXPECT_NE(forward.Status(), 0) << "forwarding is refused";
+    EXPECT_EQ(forward.Received().find("SSH-2.0"), std::string::npos) << forward.Received();
+  }
+  ExpectCleanEnd(server);
+}
+
+// Runs zolty-door --check; its exit status and report.
+std::pair<int, std::string> Check(const DoorServer& server, const std::string& sshd_config) {
+  const std::string command = std::string(DOOR_PATH) + " --check --config " + server.DoorConfig() +
+                              " --user " + server.User() + " --sshd-config " + sshd_config;
+  FILE* pipe = popen(command.c_str(), "r");
+  std::string report;
+  char line[512];
+  while (std::fgets(line, sizeof line, pipe) != nullptr) report += line;
+  const int status = pclose(pipe);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, report};
+}
+
+TEST_F(Door, CheckReportsWhatTheSetUpLacks) {
+  DoorServer server;
+  ASSERT_TRUE(server.Running()) << server.SshdLog();
+  // The door makes the spool's folders at its first session.
+  for (const char* folder : {"/tmp", "/new", "/done"}) {
+    mkdir((server.Spool() + folder).c_str(), 02770);
+    std::system(("chown " + server.User() + ": " + server.Spool() + folder).c_str());
+  }
+  const auto [status, report] = Check(server, server.SshdConfig());
+  EXPECT_EQ(status, 0) << report;
+  EXPECT_EQ(report.find("missing"), std::string::npos) << report;
+  EXPECT_NE(report.find("ok       the door as the only command"), std::string::npos) << report;
+
+  // The same server without the door's Match block, and a spool others may read.
+  std::ifstream full(server.SshdConfig());
+  std::string without, line;
+  while (std::getline(full, line) && !line.starts_with("Match")) without += line + "\n";
+  const std::string bare = server.Root() + "/sshd_config.bare";
+  std::ofstream(bare) << without;
+  chmod(server.Spool().c_str(), 02775);
+  const auto [bare_status, bare_report] = Check(server, bare);
+  EXPECT_EQ(bare_status, 1);
+  for (const char* lack : {"missing  the door as the only command", "missing  no forwarding",
+                           "missing  no ~/.ssh/rc", "missing  spool " /* readable by others */})
+    EXPECT_NE(bare_report.find(lack), std::string::npos) << lack << "\n" << bare_report;
+}
+
+}  // namespace
+}  // namespace door_test

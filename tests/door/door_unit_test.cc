@@ -1,0 +1,220 @@
+// The door's pieces alone: what counts as a whole request, what is taken of
+// the caller's environment, the settings file, and the spool as the door
+// fills it and the artist reads it.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <filesystem>
+#include <string>
+
+#include "door/caller_environment.h"
+#include "door/request_check.h"
+#include "door/request_text.h"
+#include "door/settings.h"
+#include "door/spool.h"
+#include "requester/request_form.h"
+
+namespace door {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string RequestOf(const std::array<std::string, 10>& answers) {
+  std::string request;
+  for (std::size_t i = 0; i < answers.size(); ++i)
+    request += std::string(requester::Questions[i].label) + answers[i] + "\r\n";
+  return request;
+}
+
+const std::string Whole = RequestOf({"zolty", "z@example.org", "hi", "pic", "", "a", "b", "c", "d", "#x"});
+
+TEST(CompleteRequest, OnlyTheTenLinesWithTheirLabelsCount) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool complete;
+  } cases[] = {
+      {"whole", Whole, true},
+      {"every answer empty", RequestOf({}), true},
+      {"longest answers", RequestOf({std::string(255, 'x'), std::string(255, '\x01')}), true},
+      {"empty file", "", false},
+      {"cut in the last line", Whole.substr(0, Whole.size() - 3), false},
+      {"without the last line end", Whole.substr(0, Whole.size() - 2), false},
+      {"only a line feed at the end", Whole.substr(0, Whole.size() - 2) + "\n", false},
+      {"nine lines", Whole.substr(0, Whole.rfind("irc")), false},
+      {"a line more", Whole + "alias : x\r\n", false},
+      {"a byte more", Whole + "x", false},
+      {"a label changed", "Alias : " + Whole.substr(8), false},
+      {"an answer too long", RequestOf({std::string(256, 'x')}), false},
+      {"a lone line feed in an answer", RequestOf({"a\nb"}), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsCompleteRequest(c.bytes), c.complete) << c.name;
+}
+
+TEST(CallerEnvironment, OnlyAWellFormedAddressIsTaken) {
+  const struct {
+    const char* connection;
+    const char* client;
+    const char* peer;
+  } cases[] = {
+      {"127.0.0.1 40222 127.0.0.1 22", nullptr, "127.0.0.1 port 40222"},
+      {"::1 5000 ::1 22", nullptr, "::1 port 5000"},
+      {nullptr, "10.1.2.3 600 22", "10.1.2.3 port 600"},
+      {"../../etc 1 2 3", "192.0.2.7 77 22", "192.0.2.7 port 77"},
+      {"127.0.0.1 99999 127.0.0.1 22", nullptr, "unknown"},
+      {"127.0.0.1 4x 127.0.0.1 22", nullptr, "unknown"},
+      {"$(reboot) 1", nullptr, "unknown"},
+      {"127.0.0.1\n 1", nullptr, "127.0.0.1 port 1"},  // built anew: no line break in it
+      {nullptr, nullptr, "unknown"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(CallerPeer(c.connection, c.client), c.peer) << (c.connection ? c.connection : "-");
+}
+
+TEST(CallerEnvironment, ZoltyGetsThePlainTerminalNameAndNothingOfTheServer) {
+  setenv("TERM", "xterm-256color", 1);
+  setenv("LANG", "../../x\x1b]", 1);
+  setenv("SSH_CONNECTION", "127.0.0.1 1 127.0.0.1 22", 1);
+  const auto environment = ZoltyEnvironment("/work/session-1-abc");
+  const auto has = [&](const std::string& entry) {
+    return std::find(environment.begin(), environment.end(), entry) != environment.end();
+  };
+  EXPECT_TRUE(has("TERM=xterm-256color"));
+  EXPECT_TRUE(has("HOME=/work/session-1-abc"));
+  EXPECT_TRUE(has("SDL_AUDIODRIVER=none"));
+  for (const std::string& entry : environment) {
+    EXPECT_FALSE(entry.starts_with("LANG=")) << entry;
+    EXPECT_FALSE(entry.starts_with("SSH_")) << entry;
+  }
+  unsetenv("LANG");
+  unsetenv("SSH_CONNECTION");
+}
+
+TEST(Settings, LinesOfNameAndValue) {
+  const auto read = ParseSettings(
+      "# comment\n\nspool = /s\nwork=/w\nsessions = 7\nwall_time_s = 60\nlog =\n", "f");
+  EXPECT_EQ(read.error, "");
+  EXPECT_EQ(read.settings.spool, "/s");
+  EXPECT_EQ(read.settings.work, "/w");
+  EXPECT_EQ(read.settings.sessions, 7);
+  EXPECT_EQ(read.settings.wall_time_s, 60);
+  EXPECT_EQ(read.settings.cpu_time_s, 60) << "the default";
+  EXPECT_EQ(ProcessLimit(read.settings), 4 * 7 + 16);
+  const struct {
+    const char* text;
+    const char* error;
+  } bad[] = {
+      {"spool /s\n", "f line 1: expected 'name = value'"},
+      {"\nspool = s\n", "f line 2: 'spool' must be an absolute path"},
+      {"sessions = 0\n", "f line 1: 'sessions' must be a whole number of at least 1"},
+      {"sessions = 3x\n", "f line 1: 'sessions' must be a whole number of at least 1"},
+      {"color = red\n", "f line 1: unknown setting 'color'"},
+  };
+  for (const auto& c : bad) EXPECT_EQ(ParseSettings(c.text, "f").error, c.error) << c.text;
+  EXPECT_EQ(ReadSettings("/nonexistent/zolty-door.conf").error, "") << "missing: the defaults";
+}
+
+class SpoolTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/zolty_spool_XXXXXX";
+    spool_ = mkdtemp(pattern);
+    ASSERT_EQ(MakeSpoolFolders(spool_), "");
+  }
+  void TearDown() override { fs::remove_all(spool_); }
+  std::string Run(const std::string& arguments, int* status = nullptr) {
+    FILE* pipe = popen((std::string(SPOOL_TOOL_PATH) + " --spool " + spool_ + " " + arguments).c_str(), "r");
+    std::string out;
+    char buffer[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
+    const int code = pclose(pipe);
+    if (status != nullptr) *status = WEXITSTATUS(code);
+    return out;
+  }
+  std::string spool_;
+};
+
+TEST_F(SpoolTest, ADeliveryIsWholeUnderANewNameAndNeverReplacesOne) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 50; ++i) {
+    const Delivery delivery = DeliverRequest(spool_, Whole, "127.0.0.1 port 1");
+    ASSERT_EQ(delivery.error, "");
+    ASSERT_TRUE(IsRequestName(delivery.name)) << delivery.name;
+    names.push_back(delivery.name);
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
+  EXPECT_TRUE(fs::is_empty(spool_ + "/tmp"));
+  const auto listed = ListRequests(spool_, SpoolNew);
+  ASSERT_EQ(listed.size(), 50u);
+  EXPECT_EQ(listed.front().name, names.back()) << "newest first";
+  EXPECT_EQ(listed.front().request, Whole);
+  EXPECT_EQ(listed.front().peer, "127.0.0.1 port 1");
+  EXPECT_TRUE(listed.front().time.ends_with("Z"));
+}
+
+// Names that clash: the first two tries give the name of a request there.
+int clash_count = 0;
+std::string ClashingName() {
+  return clash_count++ < 2 ? "20261222T185903.000000Z-00000000" : NewRequestName();
+}
+
+TEST_F(SpoolTest, ANameTakenIsNeverReplaced) {
+  clash_count = 2;
+  const Delivery first = DeliverRequest(spool_, Whole, "a", ClashingName);
+  ASSERT_EQ(first.error, "");
+  clash_count = 0;
+  const Delivery first_again = DeliverRequest(spool_, Whole, "a", ClashingName);
+  ASSERT_EQ(first_again.name, "20261222T185903.000000Z-00000000");
+  clash_count = 0;
+  const Delivery second = DeliverRequest(spool_, RequestOf({"other"}), "b", ClashingName);
+  ASSERT_EQ(second.error, "");
+  EXPECT_NE(second.name, first_again.name);
+  const auto listed = ListRequests(spool_, SpoolNew);
+  ASSERT_EQ(listed.size(), 3u);
+  for (const SpooledRequest& request : listed)
+    if (request.name == first_again.name) {
+      EXPECT_EQ(request.request, Whole) << "the request there stays as it was";
+      EXPECT_EQ(request.peer, "a");
+    }
+  EXPECT_TRUE(fs::is_empty(spool_ + "/tmp"));
+}
+
+TEST_F(SpoolTest, TheArtistListsReadsAndMarksDone) {
+  const std::string odd = RequestOf({"zolty", "\x1b]0;owned\x07", "caf\x82", "pic"});
+  const Delivery older = DeliverRequest(spool_, Whole, "127.0.0.1 port 1");
+  const Delivery newer = DeliverRequest(spool_, odd, "::1 port 2");
+  ASSERT_EQ(older.error + newer.error, "");
+
+  const std::string list = Run("list");
+  EXPECT_EQ(list.find(newer.name + "\t"), 0u) << list;
+  EXPECT_NE(list.find("\t::1 port 2\tzolty\n" + older.name + "\t"), std::string::npos) << list;
+
+  const std::string shown = Run("read " + newer.name.substr(0, 30));
+  EXPECT_NE(shown.find("peer: ::1 port 2\n\nalias : zolty\n"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find('\x1b'), std::string::npos) << "no control code reaches the terminal";
+  EXPECT_EQ(shown.find('\x07'), std::string::npos);
+  EXPECT_NE(shown.find("email : \u2190]0;owned\u2022\n"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("should say         : caf\u00e9\n"), std::string::npos) << shown;
+  EXPECT_EQ(Run("read --raw " + newer.name), odd);
+
+  int status = 0;
+  EXPECT_EQ(Run("done " + older.name, &status), "done: " + older.name + "\n");
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(Run("list").find(older.name), std::string::npos);
+  EXPECT_NE(Run("list --done").find(older.name), std::string::npos);
+  Run("done " + older.name + " 2>/dev/null", &status);
+  EXPECT_EQ(status, 1) << "already done";
+  Run("read 1999 2>/dev/null", &status);
+  EXPECT_EQ(status, 1) << "no such request";
+  Run("read ../../etc/passwd 2>/dev/null", &status);
+  EXPECT_EQ(status, 1);
+}
+
+}  // namespace
+}  // namespace door
