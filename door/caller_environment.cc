@@ -16,8 +16,8 @@ std::string AddressAndPort(const std::string& address, const std::string& port) 
   if (inet_pton(AF_INET, address.c_str(), bytes) != 1 &&
       inet_pton(AF_INET6, address.c_str(), bytes) != 1)
     return "";
-  if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos ||
-      std::stoi(port) > 65535)
+  if (port.empty() || port.size() > 5 ||
+      port.find_first_not_of("0123456789") != std::string::npos || std::stoi(port) > 65535)
     return "";
   return address + " port " + port;
 }
@@ -35,14 +35,13 @@ std::string FromFirstTwoWords(const char* value) {
 bool IsPlainName(std::string_view value) {
   if (value.empty() || value.size() > 64) return false;
   for (const char c : value)
-    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-          c == '-' || c == '_' || c == '.' || c == '+' || c == '@'))
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+          c == '_' || c == '.' || c == '+' || c == '@'))
       return false;
   return value.front() != '.' && value.front() != '-';
 }
 
-constexpr std::array<const char*, 5> PassedOn = {"TERM", "COLORTERM", "LANG", "LC_ALL",
-                                                 "LC_CTYPE"};
+constexpr std::array<const char*, 5> PassedOn = {"TERM", "COLORTERM", "LANG", "LC_ALL", "LC_CTYPE"};
 
 }  // namespace
 
@@ -61,7 +60,8 @@ std::vector<std::string> ZoltyEnvironment(const std::string& directory) {
   };
   for (const char* name : PassedOn) {
     const char* value = std::getenv(name);
-    if (value != nullptr && IsPlainName(value)) environment.push_back(std::string(name) + "=" + value);
+    if (value != nullptr && IsPlainName(value))
+      environment.push_back(std::string(name) + "=" + value);
   }
   return environment;
 }

@@ -29,7 +29,9 @@ void OpenDoorLog(const std::string& path) {
   }
 }
 
-void SetLogPeer(const std::string& peer) { log_peer = peer; }
+void SetLogPeer(const std::string& peer) {
+  log_peer = peer;
+}
 
 void LogLine(const std::string& text) {
   const std::string line = "session from " + log_peer + ": " + text;
@@ -43,8 +45,8 @@ void LogLine(const std::string& text) {
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
   // One write per line, so that the lines of many sessions never mix.
-  const std::string whole = std::string(stamp) + " zolty-door[" + std::to_string(getpid()) +
-                            "]: " + line + "\n";
+  const std::string whole =
+      std::string(stamp) + " zolty-door[" + std::to_string(getpid()) + "]: " + line + "\n";
   [[maybe_unused]] const ssize_t wrote = write(log_fd, whole.data(), whole.size());
 }
 

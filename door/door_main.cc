@@ -48,20 +48,37 @@ int main(int argc, char** argv) {
   check.user = "zolty";
   bool checking = false;
   const option options[] = {
-      {"config", required_argument, nullptr, 'f'}, {"check", no_argument, nullptr, 'k'},
-      {"user", required_argument, nullptr, 'u'},   {"sshd-config", required_argument, nullptr, 's'},
-      {"help", no_argument, nullptr, 'h'},         {"version", no_argument, nullptr, 'v'},
+      {"config", required_argument, nullptr, 'f'},
+      {"check", no_argument, nullptr, 'k'},
+      {"user", required_argument, nullptr, 'u'},
+      {"sshd-config", required_argument, nullptr, 's'},
+      {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, 'v'},
       {nullptr, 0, nullptr, 0},
   };
   for (int option = 0; (option = getopt_long(argc, argv, "", options, nullptr)) != -1;) {
     switch (option) {
-      case 'f': check.config_path = optarg; break;
-      case 'k': checking = true; break;
-      case 'u': check.user = optarg; break;
-      case 's': check.sshd_config = optarg; break;
-      case 'h': std::fputs(Usage, stdout); return 0;
-      case 'v': std::puts("zolty-door " DOOR_VERSION); return 0;
-      default: std::fputs(Usage, stderr); return 2;
+      case 'f':
+        check.config_path = optarg;
+        break;
+      case 'k':
+        checking = true;
+        break;
+      case 'u':
+        check.user = optarg;
+        break;
+      case 's':
+        check.sshd_config = optarg;
+        break;
+      case 'h':
+        std::fputs(Usage, stdout);
+        return 0;
+      case 'v':
+        std::puts("zolty-door " DOOR_VERSION);
+        return 0;
+      default:
+        std::fputs(Usage, stderr);
+        return 2;
     }
   }
   if (optind != argc) {

@@ -8,7 +8,8 @@ namespace {
 
 std::string Shown(std::string_view bytes) {
   std::string text;
-  for (const char byte : bytes) pc::AppendUtf8(pc::Cp437ToUnicode(static_cast<std::uint8_t>(byte)), text);
+  for (const char byte : bytes)
+    pc::AppendUtf8(pc::Cp437ToUnicode(static_cast<std::uint8_t>(byte)), text);
   return text;
 }
 

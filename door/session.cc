@@ -121,8 +121,9 @@ int RunSession(const Settings& settings) {
   if (outcome.end == ZoltyEnd::TimeLimit)
     Tell("The door's time limit of " + std::to_string(settings.wall_time_s) + " s is up.");
   if (lost && outcome.end != ZoltyEnd::Hangup)
-    Tell("Your request could not be delivered: the door's spool is full or closed. "
-         "Please call again later.");
+    Tell(
+        "Your request could not be delivered: the door's spool is full or closed. "
+        "Please call again later.");
   return 0;
 }
 

@@ -78,10 +78,10 @@ SettingsRead ParseSettings(const std::string& text, const std::string& origin) {
     std::string_view rest = Trim(line);
     if (rest.empty() || rest.front() == '#') continue;
     const auto equals = rest.find('=');
-    std::string problem = equals == std::string_view::npos
-                              ? "expected 'name = value'"
-                              : Apply(read.settings, Trim(rest.substr(0, equals)),
-                                      Trim(rest.substr(equals + 1)));
+    std::string problem =
+        equals == std::string_view::npos
+            ? "expected 'name = value'"
+            : Apply(read.settings, Trim(rest.substr(0, equals)), Trim(rest.substr(equals + 1)));
     if (!problem.empty()) {
       read.error = origin + " line " + std::to_string(number) + ": " + problem;
       return read;

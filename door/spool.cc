@@ -23,7 +23,9 @@ constexpr std::string_view RequestSuffix = ".req";
 constexpr std::string_view InfoSuffix = ".info";
 constexpr int NameTries = 8;
 
-std::string ErrnoText() { return std::strerror(errno); }
+std::string ErrnoText() {
+  return std::strerror(errno);
+}
 
 std::string Path(const std::string& spool, std::string_view folder, std::string_view file) {
   return spool + "/" + std::string(folder) + "/" + std::string(file);

@@ -97,20 +97,37 @@ int main(int argc, char** argv) {
   bool done_folder = false;
   bool raw = false;
   const option options[] = {
-      {"config", required_argument, nullptr, 'f'}, {"spool", required_argument, nullptr, 's'},
-      {"done", no_argument, nullptr, 'd'},         {"raw", no_argument, nullptr, 'r'},
-      {"help", no_argument, nullptr, 'h'},         {"version", no_argument, nullptr, 'v'},
+      {"config", required_argument, nullptr, 'f'},
+      {"spool", required_argument, nullptr, 's'},
+      {"done", no_argument, nullptr, 'd'},
+      {"raw", no_argument, nullptr, 'r'},
+      {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, 'v'},
       {nullptr, 0, nullptr, 0},
   };
   for (int option = 0; (option = getopt_long(argc, argv, "", options, nullptr)) != -1;) {
     switch (option) {
-      case 'f': config_path = optarg; break;
-      case 's': spool = optarg; break;
-      case 'd': done_folder = true; break;
-      case 'r': raw = true; break;
-      case 'h': std::fputs(Usage, stdout); return 0;
-      case 'v': std::puts("zolty-spool " DOOR_VERSION); return 0;
-      default: std::fputs(Usage, stderr); return 2;
+      case 'f':
+        config_path = optarg;
+        break;
+      case 's':
+        spool = optarg;
+        break;
+      case 'd':
+        done_folder = true;
+        break;
+      case 'r':
+        raw = true;
+        break;
+      case 'h':
+        std::fputs(Usage, stdout);
+        return 0;
+      case 'v':
+        std::puts("zolty-spool " DOOR_VERSION);
+        return 0;
+      default:
+        std::fputs(Usage, stderr);
+        return 2;
     }
   }
   if (spool.empty()) {

@@ -38,9 +38,8 @@ sigset_t HeldSignals() {
 
 // In the child, between fork and exec: only async-signal-safe calls.
 [[noreturn]] void StartZolty(const std::string& zolty, const std::string& directory,
-                             char* const* argv, char* const* envp,
-                             const std::vector<Limit>& limits, pid_t door,
-                             const sigset_t& before) {
+                             char* const* argv, char* const* envp, const std::vector<Limit>& limits,
+                             pid_t door, const sigset_t& before) {
   setpgid(0, 0);
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != door) _exit(126);
@@ -139,6 +138,23 @@ ZoltyOutcome RunZoltyProcess(const Settings& settings, const std::string& direct
         kill(-child, SIGKILL);
         killed = true;
       }
+    }
+  }
+  // zolty may have taken the hangup or the stop before the door took its own
+  // (or the door, under a shell, gets none): zolty's end or the door's
+  // signal still pending tells.
+  sigset_t pending;
+  sigpending(&pending);
+  const auto ended_by = [&](int signal) {
+    return sigismember(&pending, signal) ||
+           (WIFEXITED(outcome.status) && WEXITSTATUS(outcome.status) == 128 + signal) ||
+           (WIFSIGNALED(outcome.status) && WTERMSIG(outcome.status) == signal);
+  };
+  if (outcome.end == ZoltyEnd::Ended) {
+    if (ended_by(SIGHUP)) {
+      outcome.end = ZoltyEnd::Hangup;
+    } else if (ended_by(SIGTERM) || ended_by(SIGINT) || ended_by(SIGQUIT)) {
+      outcome.end = ZoltyEnd::Stopped;
     }
   }
   // Whatever is left of zolty's process group goes with it.

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace door_test {
@@ -15,14 +16,32 @@ using Clock = std::chrono::steady_clock;
 
 }  // namespace
 
-Caller::Caller(const DoorServer& server, const std::vector<std::string>& extra)
+Caller::Caller(const DoorServer& server, const std::vector<std::string>& options,
+               const std::vector<std::string>& command)
     : terminal_(25, 80, pc::ColourDepth::Palette256) {
-  std::vector<std::string> words = {
-      "ssh", "-tt", "-q", "-F", "/dev/null", "-i", server.ClientKey(), "-o", "IdentitiesOnly=yes",
-      "-o", "UserKnownHostsFile=/dev/null", "-o", "StrictHostKeyChecking=no", "-o",
-      "BatchMode=yes", "-o", "SendEnv=LC_ALL", "-p", std::to_string(server.Port())};
-  words.insert(words.end(), extra.begin(), extra.end());
+  const bool no_terminal = std::find(options.begin(), options.end(), "-T") != options.end();
+  std::vector<std::string> words = {"ssh",
+                                    no_terminal ? "-q" : "-tt",
+                                    "-q",
+                                    "-F",
+                                    "/dev/null",
+                                    "-i",
+                                    server.ClientKey(),
+                                    "-o",
+                                    "IdentitiesOnly=yes",
+                                    "-o",
+                                    "UserKnownHostsFile=/dev/null",
+                                    "-o",
+                                    "StrictHostKeyChecking=no",
+                                    "-o",
+                                    "BatchMode=yes",
+                                    "-o",
+                                    "SendEnv=LC_ALL",
+                                    "-p",
+                                    std::to_string(server.Port())};
+  words.insert(words.end(), options.begin(), options.end());
   words.push_back(server.User() + "@127.0.0.1");
+  words.insert(words.end(), command.begin(), command.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
@@ -102,7 +121,9 @@ bool Caller::Ended() {
   return true;
 }
 
-bool Caller::WaitForEnd(int seconds) { return PumpUntil([&] { return Ended(); }, seconds); }
+bool Caller::WaitForEnd(int seconds) {
+  return PumpUntil([&] { return Ended(); }, seconds);
+}
 
 void Caller::Kill(int signal) {
   if (child_ > 0 && !ended_) kill(child_, signal);

@@ -17,8 +17,10 @@ namespace door_test {
 
 class Caller {
  public:
-  // extra: more ssh arguments before the destination (e.g. "-T").
-  explicit Caller(const DoorServer& server, const std::vector<std::string>& extra = {});
+  // options: more ssh options ("-T" asks for no terminal); command: what
+  // the caller asks the server to run.
+  explicit Caller(const DoorServer& server, const std::vector<std::string>& options = {},
+                  const std::vector<std::string>& command = {});
   ~Caller();
   Caller(const Caller&) = delete;
   Caller& operator=(const Caller&) = delete;

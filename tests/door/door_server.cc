@@ -125,8 +125,9 @@ DoorServer::DoorServer(const DoorSetup& setup) {
   Run("ssh-keygen -q -t ed25519 -N '' -f " + root_ + "/host_key");
   Run("ssh-keygen -q -t ed25519 -N '' -f " + ClientKey());
   fs::copy_file(ClientKey() + ".pub", root_ + "/authorized_keys");
-  WriteFile(DoorConfig(), "spool = " + Spool() + "\nwork = " + Work() + "\nzolty = " ZOLTY_PATH
-                              "\nlog = " + root_ + "/door.log\n" + setup.settings);
+  WriteFile(DoorConfig(), "spool = " + Spool() + "\nwork = " + Work() +
+                              "\nzolty = " ZOLTY_PATH "\nlog = " + root_ + "/door.log\n" +
+                              setup.settings);
   WriteFile(root_ + "/door.log", "");
   Run("chown " + user_ + ": " + root_ + "/door.log");
   // The privilege-separated part of the server wants its empty directory.
@@ -140,10 +141,11 @@ void DoorServer::Start() {
     WriteFile(SshdConfig(),
               "Port " + std::to_string(port_) + "\nListenAddress 127.0.0.1\nHostKey " + root_ +
                   "/host_key\nPidFile none\nUsePAM no\nStrictModes no\nAuthorizedKeysFile " +
-                  root_ + "/authorized_keys\nKbdInteractiveAuthentication no\n"
+                  root_ +
+                  "/authorized_keys\nKbdInteractiveAuthentication no\n"
                   "MaxStartups 400\nMaxAuthTries 3\nLoginGraceTime 60\nAcceptEnv LANG LC_*\n"
-                  "AllowUsers " + user_ + "\nSubsystem sftp internal-sftp\n" +
-                  MatchBlock(user_, DoorConfig()));
+                  "AllowUsers " +
+                  user_ + "\nSubsystem sftp internal-sftp\n" + MatchBlock(user_, DoorConfig()));
     const pid_t child = fork();
     if (child == 0) {
       setsid();
@@ -215,8 +217,12 @@ std::vector<std::string> DoorServer::SessionLeftovers() const {
   return names;
 }
 
-std::string DoorServer::DoorLog() const { return testing_support::ReadWholeFile(root_ + "/door.log"); }
-std::string DoorServer::SshdLog() const { return testing_support::ReadWholeFile(root_ + "/sshd.log"); }
+std::string DoorServer::DoorLog() const {
+  return testing_support::ReadWholeFile(root_ + "/door.log");
+}
+std::string DoorServer::SshdLog() const {
+  return testing_support::ReadWholeFile(root_ + "/sshd.log");
+}
 
 bool DoorServer::WaitForLog(const std::string& text, int seconds) const {
   const auto until = Clock::now() + std::chrono::seconds(seconds);

@@ -52,7 +52,8 @@ void ExpectCleanEnd(const DoorServer& server) {
   ASSERT_EQ(files.size() % 2, 0u);
   for (std::size_t i = 0; i < files.size(); i += 2) {
     EXPECT_TRUE(files[i].ends_with(".info") && files[i + 1].ends_with(".req")) << files[i];
-    EXPECT_EQ(files[i].substr(0, files[i].size() - 5), files[i + 1].substr(0, files[i + 1].size() - 4));
+    EXPECT_EQ(files[i].substr(0, files[i].size() - 5),
+              files[i + 1].substr(0, files[i + 1].size() - 4));
   }
 }
 
@@ -68,7 +69,8 @@ TEST_F(Door, AWholeRequestLandsInTheSpoolAsTheScriptedRunWritesIt) {
   EXPECT_EQ(caller.Status(), 0);
   EXPECT_TRUE(caller.Shows(requester::CreditLine)) << "zolty's own end, nothing of the door's";
 
-  ASSERT_TRUE(server.WaitForLog("zolty ended (exit status 0); request spooled as ")) << server.DoorLog();
+  ASSERT_TRUE(server.WaitForLog("zolty ended (exit status 0); request spooled as "))
+      << server.DoorLog();
   ASSERT_EQ(server.Requests(), std::vector<std::string>{expected});
   const auto files = server.Files("new");
   ASSERT_EQ(files.size(), 2u);
@@ -88,17 +90,23 @@ struct Fault {
   // Where the typist stops and the fault strikes.
   std::function<bool(const Typist&)> at;
   std::function<void(DoorServer&, Caller&)> strike;
-  const char* logged;       // in the door's log line for the session
-  int requests;             // in the spool after it; -1: none or the whole one
+  const char* logged;  // in the door's log line for the session
+  int requests;        // in the spool after it; -1: none or the whole one
 };
 
-void KillCaller(DoorServer&, Caller& caller) { caller.Kill(SIGKILL); }
-void StopServer(DoorServer& server, Caller&) { server.StopServer(SIGTERM); }
+void KillCaller(DoorServer&, Caller& caller) {
+  caller.Kill(SIGKILL);
+}
+void StopServer(DoorServer& server, Caller&) {
+  server.StopServer(SIGTERM);
+}
 
 bool InThirdQuestion(const Typist& typist) {
   return typist.stage() == Typist::Stage::Answering && typist.question() == 2 && typist.keys() == 3;
 }
-bool InLongPause(const Typist& typist) { return typist.stage() == Typist::Stage::Pause; }
+bool InLongPause(const Typist& typist) {
+  return typist.stage() == Typist::Stage::Pause;
+}
 bool AfterLastEnter(const Typist& typist) {
   return typist.stage() == Typist::Stage::Answering && typist.question() == 9 &&
          typist.answer_sent();
@@ -151,15 +159,17 @@ struct BadSpool {
 };
 
 const BadSpool BadSpools[] = {
-    {"full", "mount -t tmpfs -o size=64k,mode=2770 tmpfs SPOOL && mkdir SPOOL/tmp SPOOL/new "
-             "SPOOL/done && chown -R USER: SPOOL && (cat /dev/zero > SPOOL/filler 2>/dev/null; true)",
+    {"full",
+     "mount -t tmpfs -o size=64k,mode=2770 tmpfs SPOOL && mkdir SPOOL/tmp SPOOL/new "
+     "SPOOL/done && chown -R USER: SPOOL && (cat /dev/zero > SPOOL/filler 2>/dev/null; true)",
      "No space left on device"},
     {"read-only file system",
      "mount -t tmpfs -o size=1m,mode=2770 tmpfs SPOOL && mkdir SPOOL/tmp SPOOL/new SPOOL/done && "
      "chown -R USER: SPOOL && mount -o remount,ro SPOOL",
      "Read-only file system"},
-    {"no write permission", "mkdir SPOOL/tmp SPOOL/new SPOOL/done && chown -R USER: SPOOL && "
-                            "chmod 0550 SPOOL/new",
+    {"no write permission",
+     "mkdir SPOOL/tmp SPOOL/new SPOOL/done && chown -R USER: SPOOL && "
+     "chmod 0550 SPOOL/new",
      "Permission denied"},
 };
 
@@ -169,8 +179,8 @@ TEST_F(Door, ASpoolThatCannotTakeTheRequestLeavesNothingHalf) {
     DoorServer server;
     ASSERT_TRUE(server.Running()) << server.SshdLog();
     std::string command = bad.prepare;
-    for (const auto& [from, to] : {std::pair<std::string, std::string>{"SPOOL", server.Spool()},
-                                  {"USER", server.User()}})
+    for (const auto& [from, to] :
+         {std::pair<std::string, std::string>{"SPOOL", server.Spool()}, {"USER", server.User()}})
       for (auto at = command.find(from); at != std::string::npos; at = command.find(from, at))
         command.replace(at, from.size(), to);
     if (std::system(command.c_str()) != 0) {
@@ -215,9 +225,9 @@ TEST_F(Door, AFullDoorSaysSoAndAFreedPlaceTakesTheNextCaller) {
   EXPECT_EQ(second.Status(), 1);
   EXPECT_NE(second.Received().find("The door is full: all 1 places are taken."), std::string::npos)
       << second.Received();
-  EXPECT_TRUE(server.WaitForLog("refused: all 1 places are taken"));
+  EXPECT_TRUE(server.WaitForLog("refused: all 1 places are taken")) << server.DoorLog();
   first.reset();
-  ASSERT_TRUE(server.WaitForLog("the caller hung up"));
+  ASSERT_TRUE(server.WaitForLog("the caller hung up")) << server.DoorLog();
   Caller third(server);
   EXPECT_TRUE(third.PumpUntil([&] { return third.RowStartsWith(15, "Hit Enter For..."); }))
       << third.Received();
@@ -228,20 +238,23 @@ TEST_F(Door, NoShellNoSftpNoForwarding) {
   DoorServer server;
   ASSERT_TRUE(server.Running()) << server.SshdLog();
   {
-    Caller command(server, {"/bin/sh", "-c", "'echo shell'"});
+    Caller command(server, {}, {"/bin/sh", "-c", "'echo shell'"});
     EXPECT_TRUE(command.PumpUntil([&] { return command.RowStartsWith(15, "Hit Enter For..."); }))
         << "a command runs the door: " << command.Received();
     EXPECT_EQ(command.Received().find("shell\r\n"), std::string::npos);
   }
-  for (const std::vector<std::string>& asked :
-       {std::vector<std::string>{"-T"}, std::vector<std::string>{"-T", "-s", "sftp"}}) {
-    Caller caller(server, asked);
+  // No terminal, and the file transfer subsystem: the door, which refuses.
+  for (const std::vector<std::string>& asked : {std::vector<std::string>{}, {"sftp"}}) {
+    Caller caller(
+        server,
+        asked.empty() ? std::vector<std::string>{"-T"} : std::vector<std::string>{"-T", "-s"},
+        asked);
     ASSERT_TRUE(caller.WaitForEnd());
-    EXPECT_EQ(caller.Status(), 1) << asked.back();
+    EXPECT_EQ(caller.Status(), 1) << asked.size();
     EXPECT_NE(caller.Received().find("The door needs a terminal"), std::string::npos)
-        << asked.back() << ": " << caller.Received();
+        << asked.size() << ": " << caller.Received();
   }
-  EXPECT_TRUE(server.WaitForLog("refused: no terminal"));
+  EXPECT_TRUE(server.WaitForLog("refused: no terminal")) << server.DoorLog();
   {
     Caller forward(server, {"-W", "127.0.0.1:" + std::to_string(server.Port())});
     ASSERT_TRUE(forward.WaitForEnd());

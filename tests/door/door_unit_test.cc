@@ -7,8 +7,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "door/caller_environment.h"
@@ -30,7 +30,8 @@ std::string RequestOf(const std::array<std::string, 10>& answers) {
   return request;
 }
 
-const std::string Whole = RequestOf({"zolty", "z@example.org", "hi", "pic", "", "a", "b", "c", "d", "#x"});
+const std::string Whole =
+    RequestOf({"zolty", "z@example.org", "hi", "pic", "", "a", "b", "c", "d", "#x"});
 
 TEST(CompleteRequest, OnlyTheTenLinesWithTheirLabelsCount) {
   const struct {
@@ -127,7 +128,8 @@ class SpoolTest : public testing::Test {
   }
   void TearDown() override { fs::remove_all(spool_); }
   std::string Run(const std::string& arguments, int* status = nullptr) {
-    FILE* pipe = popen((std::string(SPOOL_TOOL_PATH) + " --spool " + spool_ + " " + arguments).c_str(), "r");
+    FILE* pipe =
+        popen((std::string(SPOOL_TOOL_PATH) + " --spool " + spool_ + " " + arguments).c_str(), "r");
     std::string out;
     char buffer[4096];
     std::size_t got = 0;

@@ -52,8 +52,9 @@ TEST(DoorLoad, AHundredCallersAtOnceEachLeaveTheirOwnRequest) {
   for (std::size_t i = 0; i < callers.size(); ++i)
     if (!callers[i]->Ended()) {
       if (++stuck <= 3)
-        ADD_FAILURE() << "caller " << i << " still at stage " << static_cast<int>(typists[i]->stage())
-                      << " question " << typists[i]->question() << "\n"
+        ADD_FAILURE() << "caller " << i << " still at stage "
+                      << static_cast<int>(typists[i]->stage()) << " question "
+                      << typists[i]->question() << "\n"
                       << callers[i]->Received().substr(0, 0);
     }
   ASSERT_TRUE(all_ended) << stuck << " callers not ended";

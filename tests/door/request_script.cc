@@ -20,7 +20,9 @@ TypedAnswers AnswersFor(int n) {
   return {
       "caller" + id,
       "c" + id + "@example.org",
-      "door numbr\x7f\x7f" "ber " + id,  // two typing slips taken back
+      "door numbr\x7f\x7f"
+      "ber " +
+          id,  // two typing slips taken back
       Kinds[static_cast<std::size_t>(n) % Kinds.size()],
       "\"because, " + id + "\"",
       "for my board " + id,
@@ -46,7 +48,8 @@ std::string ScriptedRequestFile(const TypedAnswers& answers) {
   }
   run.Type(30, " ");  // ends the long pause
   run.Go(2000);
-  return testing_support::ReadWholeFile(run.backend.PathOf(std::string(requester::RequestFileName)));
+  return testing_support::ReadWholeFile(
+      run.backend.PathOf(std::string(requester::RequestFileName)));
 }
 
 Typist::Typist(Caller& caller, const TypedAnswers& answers, std::chrono::milliseconds key_interval)

@@ -37,8 +37,8 @@ class Typist {
   void HoldWhile(std::function<bool()> hold) { hold_ = std::move(hold); }
 
   Stage stage() const { return stage_; }
-  int question() const { return question_; }    // 0-9 while answering
-  std::size_t keys() const { return keys_; }    // keys of the answer typed so far
+  int question() const { return question_; }  // 0-9 while answering
+  std::size_t keys() const { return keys_; }  // keys of the answer typed so far
   bool answer_sent() const { return sent_enter_; }
   // When the key before the long pause's screen went: the last Enter.
   Clock::time_point last_enter() const { return last_enter_; }
