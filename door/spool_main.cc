@@ -1,32 +1,39 @@
 // zolty-spool: the artist's view of the door's spool. Lists the requests,
 // newest first, with the time and the caller's address; shows them; marks
 // them done. Plain text, so that it pipes.
-#include <getopt.h>
-
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "cli/command_line.h"
 #include "door/request_text.h"
 #include "door/settings.h"
 #include "door/spool.h"
 
 namespace {
 
-constexpr const char* Usage =
-    "Usage: zolty-spool [--config FILE | --spool DIR] [list] [--done]\n"
-    "       zolty-spool [--config FILE | --spool DIR] read [--done] [--raw] NAME...\n"
-    "       zolty-spool [--config FILE | --spool DIR] done NAME...\n"
-    "The requests that came in through zolty-door. list: one line each, newest\n"
-    "first: name, time (UTC), caller's address, alias, tab-separated. read: the\n"
-    "request's time, caller and ten lines (--raw: the file's bytes as they are).\n"
-    "done: moves requests out of the list into done/. A NAME may be cut short\n"
-    "to any beginning that only one request has.\n"
-    "  --config FILE  the door's settings (default /etc/zolty-door.conf)\n"
-    "  --spool DIR    the spool itself, instead of the settings' one\n"
-    "  --done         the requests marked done, instead of the new ones\n";
+constexpr cli::Option Options[] = {
+    {"config", "FILE", "the door's settings, for the spool's place (default /etc/zolty-door.conf)"},
+    {"spool", "DIR", "the spool itself, instead of the settings' one"},
+    {"done", "", "the requests marked done, instead of the new ones"},
+    {"raw", "", "read: the request file's bytes as they are"},
+};
+
+const cli::Program SpoolProgram{
+    .name = "zolty-spool",
+    .synopsis = {"[--config=FILE | --spool=DIR] [list] [--done]",
+                 "[--config=FILE | --spool=DIR] read [--done] [--raw] NAME...",
+                 "[--config=FILE | --spool=DIR] done NAME..."},
+    .summary =
+        "The requests that came in through zolty-door. list: name, time (UTC), caller's "
+        "address and alias, tab-separated, newest first; read: a request's time, caller "
+        "and ten lines; done: out of the list into done/. A NAME may be any beginning "
+        "that only one request has.",
+    .options = Options,
+    .max_operands = cli::Program::Unlimited,
+};
 
 // The one request whose name begins with prefix, or an error on stderr.
 std::optional<std::string> OneRequest(const std::string& spool, std::string_view folder,
@@ -92,58 +99,26 @@ int Done(const std::string& spool, const std::vector<std::string>& names) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string config_path = door::DefaultConfigPath;
-  std::string spool;
-  bool done_folder = false;
-  bool raw = false;
-  const option options[] = {
-      {"config", required_argument, nullptr, 'f'},
-      {"spool", required_argument, nullptr, 's'},
-      {"done", no_argument, nullptr, 'd'},
-      {"raw", no_argument, nullptr, 'r'},
-      {"help", no_argument, nullptr, 'h'},
-      {"version", no_argument, nullptr, 'v'},
-      {nullptr, 0, nullptr, 0},
-  };
-  for (int option = 0; (option = getopt_long(argc, argv, "", options, nullptr)) != -1;) {
-    switch (option) {
-      case 'f':
-        config_path = optarg;
-        break;
-      case 's':
-        spool = optarg;
-        break;
-      case 'd':
-        done_folder = true;
-        break;
-      case 'r':
-        raw = true;
-        break;
-      case 'h':
-        std::fputs(Usage, stdout);
-        return 0;
-      case 'v':
-        std::puts("zolty-spool " DOOR_VERSION);
-        return 0;
-      default:
-        std::fputs(Usage, stderr);
-        return 2;
-    }
-  }
+  const cli::CommandLine line = cli::Parse(SpoolProgram, argc, argv);
+  if (line.exit_status) return *line.exit_status;
+  std::string spool = line.Value("spool");
   if (spool.empty()) {
-    const door::SettingsRead read = door::ReadSettings(config_path);
+    const door::SettingsRead read =
+        door::ReadSettings(line.Value("config", door::DefaultConfigPath));
     if (!read.error.empty()) {
       std::fprintf(stderr, "zolty-spool: %s\n", read.error.c_str());
       return 1;
     }
     spool = read.settings.spool;
   }
-  const std::string command = optind < argc ? argv[optind++] : "list";
-  const std::vector<std::string> names(argv + optind, argv + argc);
+  const std::string command = line.operands.empty() ? "list" : line.operands.front();
+  const std::vector<std::string> names(line.operands.begin() + (line.operands.empty() ? 0 : 1),
+                                       line.operands.end());
+  const bool done_folder = line.Has("done");
   const std::string_view folder = done_folder ? door::SpoolDone : door::SpoolNew;
   if (command == "list" && names.empty()) return List(spool, folder);
-  if (command == "read" && !names.empty()) return Read(spool, folder, raw, names);
+  if (command == "read" && !names.empty()) return Read(spool, folder, line.Has("raw"), names);
   if (command == "done" && !names.empty() && !done_folder) return Done(spool, names);
-  std::fputs(Usage, stderr);
-  return 2;
+  return cli::Fail(SpoolProgram, "'" + command + "' with " + std::to_string(names.size()) +
+                                     " names is not a command of zolty-spool");
 }
