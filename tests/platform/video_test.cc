@@ -58,5 +58,21 @@ TEST(Display, RetraceWaitsAlwaysEnd) {
   EXPECT_TRUE(vertical_seen);
 }
 
+// Every eighth retrace is a vertical one. A wait begun while a retrace is
+// under way lets it go by: seven waits from there end at the eighth retrace.
+TEST(Display, ARetraceWaitLetsTheRetraceUnderWayGoBy) {
+  Display display;
+  ASSERT_EQ(display.ReadStatus(), 0) << "the picture; the first retrace comes next";
+  std::uint8_t status = 0;
+  for (int wait = 0; wait < 7; ++wait) {
+    status = display.WaitForRetraceStart();
+    ASSERT_NE(status & StatusRetrace, 0) << "wait " << wait << " ended outside a retrace";
+    if (wait < 6) {
+      ASSERT_EQ(status & StatusVerticalRetrace, 0) << "wait " << wait;
+    }
+  }
+  EXPECT_NE(status & StatusVerticalRetrace, 0);
+}
+
 }  // namespace
 }  // namespace pc
