@@ -61,6 +61,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # Shared library dependencies come from dpkg-shlibdeps (package dpkg-dev).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The sound card's library is opened only at the first sound, so not a dependency.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libasound2")
 # Stripping would cut the SAUCE trailer off the programs.
 set(CPACK_STRIP_FILES OFF)
 set(CPACK_SOURCE_GENERATOR TGZ)

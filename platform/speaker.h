@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 namespace pc {
 
@@ -13,6 +14,17 @@ class SpeakerSink {
   virtual void Bell() = 0;
   virtual void ToneOn(std::uint16_t tone_hz) = 0;
   virtual void ToneOff() = 0;
+
+  // A sink that plays on a thread of its own (the sound card) has news for
+  // the program's thread now and then: a descriptor that is readable when
+  // it has some, and a moment (the system's monotonic clock, in ns) when it
+  // must be looked at, which the back end's wait sleeps on beside its own.
+  virtual int NewsFd() const { return -1; }
+  virtual std::int64_t DueNs() const { return std::numeric_limits<std::int64_t>::max(); }
+  // Looks at the news on the program's thread.
+  virtual void Look() {}
+  // The program is ending: what is left to sound is settled, in a moment at most.
+  virtual void End() {}
 };
 
 class Speaker {

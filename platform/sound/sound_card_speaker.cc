@@ -1,12 +1,18 @@
 #include "platform/sound/sound_card_speaker.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
+#include <limits>
 #include <mutex>
 #include <thread>
 
-#include "platform/sound/sound_device.h"
+#include "platform/sound/alsa_output.h"
 #include "platform/sound/speaker_renderer.h"
 
 namespace pc {
@@ -15,110 +21,271 @@ namespace {
 
 using sound::SpeakerCommand;
 
-// Longest the end of the program waits for bells already rung to be heard.
-constexpr std::int64_t MaxBellTailNs = 3 * sound::BellPeriodNs;
+constexpr std::int64_t NoTime = std::numeric_limits<std::int64_t>::max();
+// A sound the card has not reached this long after it was made is heard from
+// the terminal instead; the card must be playing again before it gets more.
+constexpr std::int64_t HoldNs = 250'000'000;
+// Silence after which the card's stream stops and its thread sleeps.
+constexpr std::int64_t RestAfterNs = 500'000'000;
+// Longest the end of the program waits for the card, whatever it does.
+constexpr std::int64_t EndWaitNs = 500'000'000;
 // What a sound takes to come out of the card after it is made.
 constexpr std::int64_t OutputDelayNs = 50'000'000;
 
+enum class CardState : std::uint8_t { Opening, Open, Failed };
+
+// What the program's thread and the card's thread share. The card's thread
+// holds it too, so that a thread left behind at the end (a library that
+// never answers) never outlives what it uses.
+struct CardShared {
+  explicit CardShared(sound::PcmOpener opener_function)
+      : opener(std::move(opener_function)), renderer(sound::SampleRate) {}
+  ~CardShared() {
+    if (news_fd >= 0) close(news_fd);
+  }
+  CardShared(const CardShared&) = delete;
+  CardShared& operator=(const CardShared&) = delete;
+
+  void TellProgram() const {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = write(news_fd, &one, sizeof one);
+  }
+
+  sound::PcmOpener opener;
+  sound::SpeakerRenderer renderer;
+  int news_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  std::mutex mutex;
+  std::condition_variable wake;  // the card's thread: a command came, or the end
+  std::condition_variable ended_cv;
+  CardState state = CardState::Opening;  // under mutex
+  bool ended = false;                    // under mutex: the card's thread is done
+  std::atomic<bool> quit{false};
+  std::atomic<std::uint64_t> posted{0};
+  std::atomic<bool> resting{true};  // the stream is stopped, waiting for a sound
+  std::atomic<std::int64_t> last_write_ns{0};
+};
+
+// The card's thread: opens the card, then plays while there is sound and
+// sleeps (the stream stopped) while there is none.
+void PlayCard(const std::shared_ptr<CardShared>& shared) {
+  std::unique_ptr<sound::PcmOutput> output = shared->opener();
+  {
+    const std::lock_guard lock(shared->mutex);
+    shared->state = output ? CardState::Open : CardState::Failed;
+  }
+  shared->TellProgram();
+  std::array<std::int16_t, sound::BufferFrames> buffer{};
+  bool lost = false;
+  while (output && !lost) {
+    {
+      std::unique_lock lock(shared->mutex);
+      shared->wake.wait(lock, [&] {
+        return shared->quit.load() || shared->posted.load() > shared->renderer.Reached();
+      });
+    }
+    if (shared->quit.load()) break;
+    shared->last_write_ns.store(sound::SteadyNowNs());
+    shared->resting.store(false);
+    std::int64_t quiet_since_ns = NoTime;
+    while (!shared->quit.load()) {
+      shared->renderer.Fill(sound::SteadyNowNs(), buffer);
+      if (!output->Write(buffer)) {
+        lost = true;
+        break;
+      }
+      const std::int64_t now_ns = sound::SteadyNowNs();
+      shared->last_write_ns.store(now_ns);
+      if (!shared->renderer.Silent()) {
+        quiet_since_ns = NoTime;
+      } else if (quiet_since_ns == NoTime) {
+        quiet_since_ns = now_ns;
+      } else if (now_ns - quiet_since_ns >= RestAfterNs) {
+        break;
+      }
+    }
+    output->Stop();
+    shared->resting.store(true);
+  }
+  if (lost) {
+    {
+      const std::lock_guard lock(shared->mutex);
+      shared->state = CardState::Failed;
+    }
+    shared->TellProgram();
+  }
+  output.reset();  // closes the card, on this thread: it may take its time
+  const std::lock_guard lock(shared->mutex);
+  shared->ended = true;
+  shared->ended_cv.notify_all();
+}
+
 class SoundCardSpeaker final : public SpeakerSink {
  public:
-  SoundCardSpeaker(SpeakerSink& fallback, std::chrono::milliseconds open_wait)
-      : fallback_(fallback), open_wait_(open_wait), renderer_(sound::SampleRate) {}
-  ~SoundCardSpeaker() override;
+  SoundCardSpeaker(SpeakerSink& fallback, sound::PcmOpener opener)
+      : fallback_(fallback), shared_(std::make_shared<CardShared>(std::move(opener))) {}
+  ~SoundCardSpeaker() override { End(); }
   SoundCardSpeaker(const SoundCardSpeaker&) = delete;
   SoundCardSpeaker& operator=(const SoundCardSpeaker&) = delete;
 
-  void Bell() override;
-  void ToneOn(std::uint16_t tone_hz) override;
-  void ToneOff() override;
+  void Bell() override { Send({SpeakerCommand::Kind::Bell, 0, sound::SteadyNowNs()}); }
+  void ToneOn(std::uint16_t tone_hz) override {
+    Send({SpeakerCommand::Kind::ToneOn, tone_hz, sound::SteadyNowNs()});
+  }
+  void ToneOff() override { Send({SpeakerCommand::Kind::ToneOff, 0, sound::SteadyNowNs()}); }
+
+  int NewsFd() const override { return started_ ? shared_->news_fd : -1; }
+  std::int64_t DueNs() const override {
+    return unheard_.empty() ? NoTime : unheard_.front().time_ns + HoldNs;
+  }
+  void Look() override;
+  void End() override;
 
  private:
-  enum class State : std::uint8_t { Closed, Opening, Open, Failed };
+  struct Unheard {
+    std::uint64_t number;
+    std::int64_t time_ns;
+  };
 
-  // Opens the card at the first sound; true while sounds go to the card.
-  bool ToCard();
-  void OpenCard();
+  void Send(const SpeakerCommand& command);
+  void Start();
+  CardState State();
+  // The card takes new sounds: open (or still opening, briefly) and not stuck.
+  bool CardPlays(std::int64_t now_ns);
+  // The sounds the card has not reached go to the fallback, in order.
+  void TakeBack();
+  void ToFallback(const SpeakerCommand& command);
 
   SpeakerSink& fallback_;
-  std::chrono::milliseconds open_wait_;
-  sound::SpeakerRenderer renderer_;
-  std::unique_ptr<sound::SoundDevice> device_;
-  std::thread opener_;
-  std::mutex mutex_;
-  std::condition_variable settled_;
-  State state_ = State::Closed;  // under mutex_
-  bool to_card_ = false;         // program side: the state last seen
-  bool settled_seen_ = false;    // program side: Open or Failed seen
-  std::int64_t bells_end_ns_ = 0;
+  std::shared_ptr<CardShared> shared_;
+  std::thread thread_;
+  bool started_ = false;
+  bool ended_ = false;
+  bool failed_ = false;
+  std::int64_t started_ns_ = 0;
+  std::uint64_t posted_ = 0;
+  std::deque<Unheard> unheard_;
+  std::int64_t bells_end_ns_ = 0;  // when the bells given to the card are done
 };
 
-void SoundCardSpeaker::OpenCard() {
-  std::unique_ptr<sound::SoundDevice> device = sound::SoundDevice::Open(renderer_);
-  sound::ForgetThread();
-  const std::lock_guard lock(mutex_);
-  state_ = device ? State::Open : State::Failed;
-  device_ = std::move(device);
-  settled_.notify_all();
+void SoundCardSpeaker::Start() {
+  started_ = true;
+  started_ns_ = sound::SteadyNowNs();
+  thread_ = std::thread([shared = shared_] { PlayCard(shared); });
 }
 
-bool SoundCardSpeaker::ToCard() {
-  if (settled_seen_) return to_card_;
-  std::unique_lock lock(mutex_);
-  if (state_ == State::Closed) {
-    state_ = State::Opening;
-    opener_ = std::thread([this] { OpenCard(); });
-    settled_.wait_for(lock, open_wait_, [this] { return state_ != State::Opening; });
-  }
-  // A card still opening takes the sounds; they play once it is open.
-  settled_seen_ = state_ == State::Open || state_ == State::Failed;
-  to_card_ = state_ != State::Failed;
-  return to_card_;
+CardState SoundCardSpeaker::State() {
+  const std::lock_guard lock(shared_->mutex);
+  return shared_->state;
 }
 
-void SoundCardSpeaker::Bell() {
-  if (!ToCard()) {
-    fallback_.Bell();
-    return;
+bool SoundCardSpeaker::CardPlays(std::int64_t now_ns) {
+  switch (State()) {
+    case CardState::Opening:
+      return now_ns - started_ns_ < HoldNs;
+    case CardState::Open:
+      return shared_->resting.load() || now_ns - shared_->last_write_ns.load() < HoldNs;
+    case CardState::Failed:
+      return false;
   }
+  return false;
+}
+
+void SoundCardSpeaker::ToFallback(const SpeakerCommand& command) {
+  switch (command.kind) {
+    case SpeakerCommand::Kind::Bell:
+      fallback_.Bell();
+      break;
+    case SpeakerCommand::Kind::ToneOn:
+      fallback_.ToneOn(command.tone_hz);
+      break;
+    case SpeakerCommand::Kind::ToneOff:
+      fallback_.ToneOff();
+      break;
+  }
+}
+
+void SoundCardSpeaker::TakeBack() {
+  const std::vector<SpeakerCommand> taken = shared_->renderer.TakeBack();
+  for (const SpeakerCommand& command : taken) ToFallback(command);
+  if (!taken.empty()) bells_end_ns_ = 0;  // the card plays none of them
+  unheard_.clear();
+  // A tone the card had started must not go on sounding there.
+  if (!failed_ &&
+      shared_->renderer.Post({SpeakerCommand::Kind::ToneOff, 0, sound::SteadyNowNs()})) {
+    shared_->posted.store(++posted_);
+  }
+}
+
+void SoundCardSpeaker::Look() {
+  if (!started_ || ended_) return;
+  std::uint64_t news = 0;
+  [[maybe_unused]] const ssize_t got = read(shared_->news_fd, &news, sizeof news);
+  const std::uint64_t reached = shared_->renderer.Reached();
+  while (!unheard_.empty() && unheard_.front().number <= reached) unheard_.pop_front();
+  if (State() == CardState::Failed) failed_ = true;
   const std::int64_t now_ns = sound::SteadyNowNs();
-  renderer_.Post({SpeakerCommand::Kind::Bell, 0, now_ns});
-  bells_end_ns_ = std::max(bells_end_ns_, now_ns) + sound::BellPeriodNs;
+  if (failed_ || (!unheard_.empty() && now_ns >= DueNs())) TakeBack();
 }
 
-void SoundCardSpeaker::ToneOn(std::uint16_t tone_hz) {
-  if (!ToCard()) {
-    fallback_.ToneOn(tone_hz);
+void SoundCardSpeaker::Send(const SpeakerCommand& command) {
+  if (!started_) Start();
+  Look();
+  if (ended_ || failed_ || !CardPlays(command.time_ns) || !shared_->renderer.Post(command)) {
+    ToFallback(command);
     return;
   }
-  renderer_.Post({SpeakerCommand::Kind::ToneOn, tone_hz, sound::SteadyNowNs()});
+  shared_->posted.store(++posted_);
+  unheard_.push_back({posted_, command.time_ns});
+  { const std::lock_guard lock(shared_->mutex); }
+  shared_->wake.notify_one();
+  if (command.kind == SpeakerCommand::Kind::Bell) {
+    bells_end_ns_ = std::max(bells_end_ns_, command.time_ns) + sound::BellPeriodNs;
+  }
 }
 
-void SoundCardSpeaker::ToneOff() {
-  if (!ToCard()) {
-    fallback_.ToneOff();
-    return;
+// The program has ended: the sounds the card has yet to reach get the
+// moment left to start, the bells it is playing are let out (on the PC the
+// program could not go on before they were done), a tone is cut, and the
+// card is let go; all within EndWaitNs, whatever the card does. What it
+// could not take goes to the fallback.
+void SoundCardSpeaker::End() {
+  if (!started_ || ended_) return;
+  const std::int64_t give_up_ns = sound::SteadyNowNs() + EndWaitNs;
+  const auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); };
+  Look();
+  while (!failed_ && !unheard_.empty() && sound::SteadyNowNs() < give_up_ns &&
+         CardPlays(sound::SteadyNowNs())) {
+    pause();
+    Look();
   }
-  renderer_.Post({SpeakerCommand::Kind::ToneOff, 0, sound::SteadyNowNs()});
-}
-
-// The program has ended: bells it rang last are still let out (on the PC
-// the program could not go on before they were done), a tone is cut.
-SoundCardSpeaker::~SoundCardSpeaker() {
-  if (opener_.joinable()) opener_.join();
-  if (!device_) return;
-  if (bells_end_ns_ == 0) return;
-  const std::int64_t tail_ns = bells_end_ns_ + OutputDelayNs - sound::SteadyNowNs();
-  if (tail_ns > 0) {
-    std::this_thread::sleep_for(
-        std::chrono::nanoseconds(std::min(tail_ns, MaxBellTailNs + OutputDelayNs)));
+  const bool card_took_all = !failed_ && unheard_.empty();
+  TakeBack();
+  if (card_took_all && bells_end_ns_ != 0 && State() == CardState::Open) {
+    while (sound::SteadyNowNs() < std::min(bells_end_ns_ + OutputDelayNs, give_up_ns)) pause();
   }
+  ended_ = true;
+  {
+    std::unique_lock lock(shared_->mutex);
+    shared_->quit.store(true);
+    shared_->wake.notify_all();
+    const auto left =
+        std::chrono::nanoseconds(std::max<std::int64_t>(give_up_ns - sound::SteadyNowNs(), 0));
+    shared_->ended_cv.wait_for(lock, left, [&] { return shared_->ended; });
+    if (!shared_->ended) {
+      // The library does not answer: the thread is left to the process's exit.
+      lock.unlock();
+      thread_.detach();
+      return;
+    }
+  }
+  thread_.join();
 }
 
 }  // namespace
 
-std::unique_ptr<SpeakerSink> MakeSoundCardSpeaker(SpeakerSink& fallback,
-                                                  std::chrono::milliseconds open_wait) {
-  return std::make_unique<SoundCardSpeaker>(fallback, open_wait);
+std::unique_ptr<SpeakerSink> MakeSoundCardSpeaker(SpeakerSink& fallback, sound::PcmOpener opener) {
+  if (!opener) opener = sound::OpenAlsaOutput;
+  return std::make_unique<SoundCardSpeaker>(fallback, std::move(opener));
 }
 
 }  // namespace pc

@@ -1,24 +1,23 @@
-// The PC speaker through the sound card.
+// The PC speaker through the sound card, with the terminal's bell behind it.
 #pragma once
 
-#include <chrono>
 #include <memory>
 
+#include "platform/sound/pcm_output.h"
 #include "platform/speaker.h"
 
 namespace pc {
 
-// How long the first sound may wait for the card to open, or to be found
-// missing, before it goes on without it: the libraries take a few
-// milliseconds, so the program's first sound is held that long, once, and
-// the terminal's bell still sounds when there is no card.
-constexpr std::chrono::milliseconds SoundCardOpenWait{50};
-
-// Plays tones and the bell through the sound card; with no device, or a
-// library that fails, hands everything to the fallback (the terminal's
-// bell), silently, without delay. The card is opened at the first sound, so
-// a silent run opens none; no call ever waits for it after that.
-std::unique_ptr<SpeakerSink> MakeSoundCardSpeaker(
-    SpeakerSink& fallback, std::chrono::milliseconds open_wait = SoundCardOpenWait);
+// Plays tones and the bell through the sound card, which opens on a thread
+// of its own at the first sound (a silent run opens none and loads no audio
+// library). No call of the program ever waits for the card. A sound the card
+// has not started playing a quarter of a second after it was made (the card
+// still opening, failed, or stuck) goes to the fallback, the terminal's
+// bell, and so do the sounds after it while the card is not playing; none is
+// lost and none sounds twice. The card rests after half a second of silence
+// and starts again at the next sound. At the end the bells it is playing are
+// let out, and the card let go, within half a second at most.
+std::unique_ptr<SpeakerSink> MakeSoundCardSpeaker(SpeakerSink& fallback,
+                                                  sound::PcmOpener opener = {});
 
 }  // namespace pc

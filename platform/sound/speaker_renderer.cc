@@ -2,13 +2,15 @@
 
 namespace pc::sound {
 
-void SpeakerRenderer::Post(const SpeakerCommand& command) {
+bool SpeakerRenderer::Post(const SpeakerCommand& command) {
   if (command.kind == SpeakerCommand::Kind::ToneOn) {
     program_tone_hz_.store(command.tone_hz, std::memory_order_relaxed);
   } else if (command.kind == SpeakerCommand::Kind::ToneOff) {
     program_tone_hz_.store(0, std::memory_order_relaxed);
   }
-  if (!queue_.Push(command)) overflowed_.store(true, std::memory_order_release);
+  if (queue_.Push(command)) return true;
+  overflowed_.store(true, std::memory_order_release);
+  return false;
 }
 
 void SpeakerRenderer::Apply(const SpeakerCommand& command) {
@@ -55,6 +57,7 @@ void SpeakerRenderer::Resync(std::int64_t wanted_ns) {
 }
 
 void SpeakerRenderer::Fill(std::int64_t now_ns, std::span<std::int16_t> out) {
+  const std::lock_guard lock(consumer_);
   const auto frames = static_cast<std::int64_t>(out.size());
   Resync(now_ns - clock_.DurationNs(frames) - ResyncNs);
   std::int64_t done = 0;
@@ -67,6 +70,7 @@ void SpeakerRenderer::Fill(std::int64_t now_ns, std::span<std::int16_t> out) {
     }
     Apply(*command);
     queue_.Pop();
+    reached_.fetch_add(1, std::memory_order_release);
   }
   if (queue_.Front() == nullptr && overflowed_.exchange(false, std::memory_order_acquire)) {
     const std::uint16_t tone_hz = program_tone_hz_.load(std::memory_order_relaxed);
@@ -78,6 +82,22 @@ void SpeakerRenderer::Fill(std::int64_t now_ns, std::span<std::int16_t> out) {
   }
   wave_.Render(out.subspan(done));
   position_ += frames;
+}
+
+bool SpeakerRenderer::Silent() {
+  const std::lock_guard lock(consumer_);
+  return wave_.Quiet() && queue_.Front() == nullptr;
+}
+
+std::vector<SpeakerCommand> SpeakerRenderer::TakeBack() {
+  const std::lock_guard lock(consumer_);
+  std::vector<SpeakerCommand> taken;
+  while (const SpeakerCommand* command = queue_.Front()) {
+    taken.push_back(*command);
+    queue_.Pop();
+    reached_.fetch_add(1, std::memory_order_release);
+  }
+  return taken;
 }
 
 }  // namespace pc::sound

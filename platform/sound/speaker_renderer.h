@@ -8,7 +8,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <span>
+#include <vector>
 
 #include "platform/sound/command_queue.h"
 #include "platform/sound/sample_clock.h"
@@ -22,16 +24,25 @@ class SpeakerRenderer {
 
   // Program side: hands a command over without waiting. Should the ring
   // ever be full, the command is lost but the tone it leaves is kept, so a
-  // tone can never be left sounding.
-  void Post(const SpeakerCommand& command);
+  // tone can never be left sounding. True when the command was handed over.
+  bool Post(const SpeakerCommand& command);
   // Sound side: fills the next buffer, asked for at program time now_ns.
   void Fill(std::int64_t now_ns, std::span<std::int16_t> out);
+  // Sound side: nothing sounds and no command waits.
+  bool Silent();
+  // Program side: takes back, in order, the commands the card has not
+  // reached, so that they sound elsewhere; the card plays none of them.
+  std::vector<SpeakerCommand> TakeBack();
+  // Commands the card has reached (or that were taken back) so far.
+  std::uint64_t Reached() const { return reached_.load(std::memory_order_acquire); }
 
  private:
   void Apply(const SpeakerCommand& command);
   // Moves the stream back to the program's time where no sound is cut.
   void Resync(std::int64_t wanted_ns);
 
+  std::mutex consumer_;  // one taker of commands at a time: the card or TakeBack
+  std::atomic<std::uint64_t> reached_{0};
   CommandQueue queue_;
   std::atomic<bool> overflowed_{false};
   std::atomic<std::uint16_t> program_tone_hz_{0};

@@ -257,6 +257,9 @@ void TerminalBackend::RingDueBells(std::int64_t now_ns) {
 
 std::int64_t TerminalBackend::NextWakeNs(std::int64_t deadline_ns) const {
   std::int64_t wake = std::min({deadline_ns, decoder_.FlushDeadlineNs(), bell_.NextDueNs()});
+  if (const std::int64_t sound_due = speaker_->DueNs(); sound_due != NoDeadline) {
+    wake = std::min(wake, sound_due - start_ns_);
+  }
   if (frame_blinks_ && !too_small_) {
     const std::int64_t now = MonotonicNs() - start_ns_;
     wake = std::min(wake, (now / BlinkHalfPeriodNs + 1) * BlinkHalfPeriodNs);
@@ -272,12 +275,18 @@ void TerminalBackend::WaitForEvents(std::int64_t deadline_ns, std::vector<InputE
     const std::int64_t wake = NextWakeNs(deadline_ns);  // may be far in the past (a poll)
     // Nothing due at all (a key wait, a loop of polls): sleep until input or a signal.
     const timespec timeout = Duration(wake > now ? wake - now : 0);
-    pollfd fds[2] = {{input_closed_ ? -1 : in_fd_, POLLIN, 0}, {signal_fd_, POLLIN, 0}};
-    const int ready = ppoll(fds, 2, wake == NoDeadline ? nullptr : &timeout, nullptr);
+    pollfd fds[3] = {{input_closed_ ? -1 : in_fd_, POLLIN, 0},
+                     {signal_fd_, POLLIN, 0},
+                     {speaker_->NewsFd(), POLLIN, 0}};
+    const int ready = ppoll(fds, 3, wake == NoDeadline ? nullptr : &timeout, nullptr);
     if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) ReadInput(events);
     if (ready > 0 && (fds[1].revents & POLLIN) != 0) HandleSignals(events);
 
     const std::int64_t after = NowNs();
+    // The sound card's news: sounds it could not play become the terminal's bells.
+    if ((ready > 0 && (fds[2].revents & POLLIN) != 0) || speaker_->DueNs() - start_ns_ <= after) {
+      speaker_->Look();
+    }
     if (decoder_.FlushDeadlineNs() <= after) decoder_.Flush(after, events);
     RingDueBells(after);
     if (frame_blinks_ && BlinkVisible(after) != blink_phase && last_display_ != nullptr) {
@@ -387,6 +396,7 @@ void TerminalBackend::Resume() {
 // none is waited for.
 void TerminalBackend::Finish(const Display& display, int /*exit_code*/) {
   Present(display);
+  speaker_->End();
   if (ending_on_signal_) bell_.Drop();
   while (bell_.Queued() > 0 && !hung_up_) {
     const std::int64_t wait_ns = bell_.NextDueNs() - NowNs();

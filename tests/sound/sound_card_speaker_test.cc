@@ -1,132 +1,202 @@
 #include "platform/sound/sound_card_speaker.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
+#include <poll.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "platform/sound/sound_device.h"
 #include "tests/sound/bursts.h"
 
 namespace pc {
 namespace {
 
 using std::chrono::milliseconds;
+using Calls = std::vector<std::string>;
 
-// What the terminal's bell would have been asked to do.
+// What the terminal's bell was asked to do.
 class RecordingSpeaker : public SpeakerSink {
  public:
   void Bell() override { calls.push_back("bell"); }
   void ToneOn(std::uint16_t tone_hz) override { calls.push_back("on " + std::to_string(tone_hz)); }
   void ToneOff() override { calls.push_back("off"); }
-  std::vector<std::string> calls;
+  Calls calls;
 };
 
-// Long enough that a slow machine still settles the card before the first
-// sound goes on, so each test sees one outcome.
-constexpr milliseconds SettleWait{5000};
-
-// Chooses the audio library's driver for the test, and a private folder
-// for what the disk driver writes.
-class SoundCardSpeakerTest : public testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "sound_test.XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    unsetenv("SDL_AUDIODRIVER");
-    unsetenv("SDL_DISKAUDIOFILE");
-    std::filesystem::remove_all(dir_);
-  }
-  void UseDriver(const char* driver, const std::filesystem::path& file = {}) {
-    setenv("SDL_AUDIODRIVER", driver, 1);
-    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
-  }
-  std::filesystem::path dir_;
+// A card that keeps what it is given and takes it at the pace a real card
+// plays it.
+struct CardLog {
+  std::mutex mutex;
+  std::vector<std::int16_t> samples;
+  int writes = 0;
+  int stops = 0;
+  int opens = 0;
 };
 
-struct FallbackCase {
-  const char* name;
-  const char* driver;
-  const char* file;  // under the test's folder
-};
-
-// No card, or a library that cannot open one: every sound goes to the
-// terminal's bell at the moment it is made, in order.
-TEST_F(SoundCardSpeakerTest, WithoutACardTheTerminalBellSounds) {
-  const FallbackCase cases[] = {
-      {"no such audio driver", "absent", "out.raw"},
-      {"a driver that fails to open", "disk", "missing/folder/out.raw"},
-  };
-  for (const FallbackCase& c : cases) {
-    UseDriver(c.driver, dir_ / c.file);
-    RecordingSpeaker terminal;
-    const auto speaker = MakeSoundCardSpeaker(terminal, SettleWait);
-    speaker->Bell();
-    EXPECT_EQ(terminal.calls, (std::vector<std::string>{"bell"})) << c.name;
-    speaker->ToneOn(900);
-    speaker->ToneOff();
-    speaker->Bell();
-    EXPECT_EQ(terminal.calls, (std::vector<std::string>{"bell", "on 900", "off", "bell"}))
-        << c.name;
-  }
-}
-
-TEST_F(SoundCardSpeakerTest, SilentRunOpensNoCard) {
-  const std::filesystem::path file = dir_ / "out.raw";
-  UseDriver("disk", file);
-  RecordingSpeaker terminal;
-  MakeSoundCardSpeaker(terminal, SettleWait).reset();
-  EXPECT_FALSE(std::filesystem::exists(file));
-}
-
-// What the card was given: the disk driver's file of 16-bit mono samples.
-std::vector<std::int16_t> ReadSamples(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<std::int16_t> samples(bytes.size() / 2);
-  if (!samples.empty()) std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
-  return samples;
-}
-
-// Waits (up to a generous limit) until the card has been given `count`
-// sounds followed by a little silence.
-std::vector<sound::Burst> AwaitBursts(const std::filesystem::path& file, std::size_t count) {
-  std::vector<sound::Burst> bursts;
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < give_up) {
-    const auto samples = ReadSamples(file);
-    bursts = sound::FindBursts(samples, sound::SampleRate);
-    if (bursts.size() >= count && bursts[count - 1].first + bursts[count - 1].length + 2400 <
-                                      static_cast<std::int64_t>(samples.size())) {
-      break;
+class RecordingCard : public sound::PcmOutput {
+ public:
+  explicit RecordingCard(std::shared_ptr<CardLog> log) : log_(std::move(log)) {}
+  bool Write(std::span<const std::int16_t> samples) override {
+    {
+      const std::lock_guard lock(log_->mutex);
+      log_->samples.insert(log_->samples.end(), samples.begin(), samples.end());
+      ++log_->writes;
     }
-    std::this_thread::sleep_for(milliseconds(20));
+    std::this_thread::sleep_for(
+        std::chrono::microseconds(1'000'000 * samples.size() / sound::SampleRate));
+    return true;
   }
+  void Stop() override {
+    const std::lock_guard lock(log_->mutex);
+    ++log_->stops;
+  }
+
+ private:
+  std::shared_ptr<CardLog> log_;
+};
+
+// An opener that waits until it is let go (a sound server that does not
+// answer), then opens the recording card or fails.
+struct SlowOpen {
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool let_go = false;
+  void LetGo() {
+    const std::lock_guard lock(mutex);
+    let_go = true;
+    cv.notify_all();
+  }
+};
+
+sound::PcmOpener Opener(std::shared_ptr<CardLog> log, bool opens,
+                        std::shared_ptr<SlowOpen> slow = nullptr) {
+  return [log, opens, slow]() -> std::unique_ptr<sound::PcmOutput> {
+    if (slow) {
+      std::unique_lock lock(slow->mutex);
+      slow->cv.wait(lock, [&] { return slow->let_go; });
+    }
+    const std::lock_guard lock(log->mutex);
+    ++log->opens;
+    if (!opens) return nullptr;
+    return std::make_unique<RecordingCard>(log);
+  };
+}
+
+// Looks at the speaker's news as the back end's wait would, until the
+// condition holds (a generous limit, for loaded machines).
+template <typename Condition>
+bool LookUntil(SpeakerSink& speaker, Condition done) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    pollfd news{speaker.NewsFd(), POLLIN, 0};
+    poll(&news, 1, 10);
+    speaker.Look();
+  }
+  return true;
+}
+
+// No card: every sound goes to the terminal's bell, in order, the first
+// ones (made before the card was found missing) included.
+TEST(SoundCardSpeaker, WithoutACardEverySoundIsTheTerminalBell) {
+  const auto log = std::make_shared<CardLog>();
+  RecordingSpeaker terminal;
+  const auto speaker = MakeSoundCardSpeaker(terminal, Opener(log, false));
+  speaker->Bell();
+  speaker->ToneOn(900);
+  ASSERT_TRUE(LookUntil(*speaker, [&] { return terminal.calls.size() == 2; }));
+  speaker->ToneOff();
+  speaker->Bell();
+  EXPECT_EQ(terminal.calls, (Calls{"bell", "on 900", "off", "bell"}));
+}
+
+// The card opening slowly and then failing: the sounds made meanwhile are
+// the terminal's bells, each of them, at the latest once the failure is
+// known; and a card that never answers holds them only a moment.
+TEST(SoundCardSpeaker, SoundsMadeWhileTheCardOpensAreNeverLost) {
+  struct Case {
+    const char* name;
+    bool let_go;  // the open ends (and fails) while the sounds wait
+  };
+  for (const Case c : {Case{"slow and failing", true}, Case{"never answering", false}}) {
+    const auto log = std::make_shared<CardLog>();
+    const auto slow = std::make_shared<SlowOpen>();
+    RecordingSpeaker terminal;
+    auto speaker = MakeSoundCardSpeaker(terminal, Opener(log, false, slow));
+    speaker->Bell();
+    speaker->Bell();
+    speaker->Bell();
+    EXPECT_TRUE(terminal.calls.empty()) << c.name << ": the card gets its moment to open";
+    if (c.let_go) slow->LetGo();
+    EXPECT_TRUE(LookUntil(*speaker, [&] { return terminal.calls.size() >= 3; })) << c.name;
+    speaker->Bell();
+    speaker->End();
+    std::erase(terminal.calls, "off");  // the card's own silence, a no-op for the terminal
+    EXPECT_EQ(terminal.calls, Calls(4, "bell")) << c.name;
+    slow->LetGo();
+  }
+}
+
+// A card that opens only after the first sounds went to the terminal takes
+// the sounds after that, and never plays the ones the terminal had.
+TEST(SoundCardSpeaker, ACardLateToOpenPlaysOnlyTheSoundsAfterIt) {
+  const auto log = std::make_shared<CardLog>();
+  const auto slow = std::make_shared<SlowOpen>();
+  RecordingSpeaker terminal;
+  auto speaker = MakeSoundCardSpeaker(terminal, Opener(log, true, slow));
+  speaker->Bell();
+  ASSERT_TRUE(LookUntil(*speaker, [&] { return terminal.calls.size() == 1; }));
+  slow->LetGo();
+  ASSERT_TRUE(LookUntil(*speaker, [&] {
+    const std::lock_guard lock(log->mutex);
+    return log->opens == 1;
+  }));
+  speaker->Bell();
+  ASSERT_TRUE(LookUntil(*speaker, [&] {
+    const std::lock_guard lock(log->mutex);
+    return !sound::FindBursts(log->samples, sound::SampleRate).empty() &&
+           log->samples.size() > 30000;
+  }));
+  speaker->End();
+  const std::lock_guard lock(log->mutex);
+  EXPECT_EQ(sound::FindBursts(log->samples, sound::SampleRate).size(), 1u);
+  EXPECT_EQ(terminal.calls, Calls{"bell"});
+}
+
+TEST(SoundCardSpeaker, ASilentRunOpensNoCard) {
+  const auto log = std::make_shared<CardLog>();
+  RecordingSpeaker terminal;
+  MakeSoundCardSpeaker(terminal, Opener(log, true)).reset();
+  EXPECT_EQ(log->opens, 0);
+}
+
+// Waits until the card has been given `count` sounds and a little silence.
+std::vector<sound::Burst> AwaitBursts(SpeakerSink& speaker, CardLog& log, std::size_t count) {
+  std::vector<sound::Burst> bursts;
+  LookUntil(speaker, [&] {
+    const std::lock_guard lock(log.mutex);
+    bursts = sound::FindBursts(log.samples, sound::SampleRate);
+    return bursts.size() >= count && bursts[count - 1].first + bursts[count - 1].length + 2400 <
+                                         static_cast<std::int64_t>(log.samples.size());
+  });
   return bursts;
 }
 
-// Through the real card (the audio library's disk driver, which needs no
-// hardware): three bells, then tormex's beep made in real time.
-TEST_F(SoundCardSpeakerTest, CardPlaysBellsAndTheBeep) {
-  const std::filesystem::path file = dir_ / "out.raw";
-  UseDriver("disk", file);
+// Through the card: three bells, then tormex's beep made in real time; then
+// the card rests, and wakes for the next sound.
+TEST(SoundCardSpeaker, TheCardPlaysBellsAndTheBeepThenRests) {
+  const auto log = std::make_shared<CardLog>();
   RecordingSpeaker terminal;
-  auto speaker = MakeSoundCardSpeaker(terminal, SettleWait);
-  speaker->Bell();
-  if (!terminal.calls.empty()) GTEST_SKIP() << "the audio library has no disk driver here";
+  auto speaker = MakeSoundCardSpeaker(terminal, Opener(log, true));
   speaker->Bell();
   speaker->Bell();
-  auto bursts = AwaitBursts(file, 3);
+  speaker->Bell();
+  auto bursts = AwaitBursts(*speaker, *log, 3);
   ASSERT_EQ(bursts.size(), 3u);
   for (std::size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(bursts[i].length, 23250) << "bell " << i;
@@ -142,14 +212,33 @@ TEST_F(SoundCardSpeakerTest, CardPlaysBellsAndTheBeep) {
   speaker->ToneOff();
   const auto held_ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - on).count();
-  bursts = AwaitBursts(file, 4);
-  speaker.reset();
+  bursts = AwaitBursts(*speaker, *log, 4);
   ASSERT_EQ(bursts.size(), 4u);
   EXPECT_NEAR(bursts[3].hz, 900, 1);
   const double beep_ms = static_cast<double>(bursts[3].length) * 1000 / sound::SampleRate;
   EXPECT_GE(beep_ms, 48) << "held " << held_ms << " ms";
   EXPECT_LE(beep_ms, held_ms + 10) << "held " << held_ms << " ms";
+
+  // Silence: the stream stops and no more buffers are asked for.
+  ASSERT_TRUE(LookUntil(*speaker, [&] {
+    const std::lock_guard lock(log->mutex);
+    return log->stops == 1;
+  }));
+  int writes_at_rest = 0;
+  {
+    const std::lock_guard lock(log->mutex);
+    writes_at_rest = log->writes;
+  }
+  std::this_thread::sleep_for(milliseconds(100));
+  {
+    const std::lock_guard lock(log->mutex);
+    EXPECT_EQ(log->writes, writes_at_rest) << "a resting card is not fed";
+  }
+  speaker->Bell();
+  EXPECT_EQ(AwaitBursts(*speaker, *log, 5).size(), 5u) << "the next sound wakes it";
+  speaker->End();
   EXPECT_TRUE(terminal.calls.empty());
+  EXPECT_EQ(log->opens, 1);
 }
 
 }  // namespace
