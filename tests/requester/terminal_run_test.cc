@@ -46,7 +46,7 @@ class ZoltyInAPty {
       for (const char* name : {"COLORTERM", "TMUX", "KITTY_WINDOW_ID", "VTE_VERSION"})
         unsetenv(name);
       // No sound card, whatever this machine has: the bell is the terminal's.
-      setenv("SDL_AUDIODRIVER", "none", 1);
+      setenv("ALSA_CONFIG_PATH", "/dev/null", 1);  // ALSA then knows no device
       execl(ZOLTY_PATH, "zolty", static_cast<char*>(nullptr));
       _exit(127);
     }

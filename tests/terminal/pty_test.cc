@@ -128,7 +128,7 @@ void RunJobShell(pid_t probe, int& status) {
     unsetenv("KITTY_WINDOW_ID");
     unsetenv("VTE_VERSION");
     // No sound card, whatever this machine has: the speaker is the terminal's bell.
-    setenv("SDL_AUDIODRIVER", "none", 1);
+    setenv("ALSA_CONFIG_PATH", "/dev/null", 1);  // ALSA then knows no device
     execl(ProbePath().c_str(), "terminal_probe", scenario.c_str(), report.c_str(),
           static_cast<char*>(nullptr));
     _exit(127);
