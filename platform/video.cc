@@ -1,11 +1,31 @@
 #include "platform/video.h"
 
+#include <algorithm>
+
 namespace pc {
 
+namespace {
+
+// Blank cells in attribute 07h, enough for the largest buffer; made once.
+const std::vector<std::uint8_t>& BlankCells() {
+  static const std::vector<std::uint8_t> cells = [] {
+    std::vector<std::uint8_t> bytes(ColourBufferBytes);
+    for (std::size_t offset = 0; offset < bytes.size(); offset += 2) {
+      bytes[offset] = ' ';
+      bytes[offset + 1] = 0x07;
+    }
+    return bytes;
+  }();
+  return cells;
+}
+
+}  // namespace
+
 VideoBuffer::VideoBuffer(std::size_t size_bytes) : bytes_(size_bytes) {
-  for (std::size_t offset = 0; offset + 1 < bytes_.size(); offset += 2) {
-    bytes_[offset] = ' ';
-    bytes_[offset + 1] = 0x07;
+  const std::vector<std::uint8_t>& blank = BlankCells();
+  for (std::size_t done = 0; done < size_bytes; done += blank.size()) {
+    const std::size_t part = std::min(blank.size(), size_bytes - done);
+    std::copy_n(blank.begin(), part, bytes_.begin() + static_cast<std::ptrdiff_t>(done));
   }
 }
 

@@ -70,6 +70,24 @@ ScriptedBackend::~ScriptedBackend() {
   std::filesystem::remove_all(directory_, ignored);
 }
 
+void ScriptedBackend::Rewind() {
+  now_ns_ = 0;
+  time_limit_ns_ = 3600 * NsPerSecond;
+  timed_.clear();
+  next_wait_.clear();
+  snapshot_times_.clear();
+  snapshots_.clear();
+  sounds_.clear();
+  on_wait_ = nullptr;
+  display_ = nullptr;
+  console_log_.clear();
+  final_screen_ = Snapshot();
+  exit_code_ = Machine::NotEnded;
+  finished_ = false;
+  waits_ = 0;
+  polls_ = 0;
+}
+
 void ScriptedBackend::Schedule(InputEvent event) {
   const auto at = std::upper_bound(
       timed_.begin(), timed_.end(), event.time_ns,

@@ -44,6 +44,10 @@ class ScriptedBackend : public Backend {
  public:
   ScriptedBackend();
   ~ScriptedBackend() override;
+  // Starts over for a new run: virtual time 0, nothing scripted, nothing
+  // recorded. The private directory and its files stay (for the fuzzers,
+  // which run many short programs).
+  void Rewind();
 
   // --- the script ---
   // A key that goes down at a virtual time.

@@ -92,12 +92,12 @@ void KeyDecoder::Flush(std::int64_t now_ns, std::vector<InputEvent>& events) {
   const int held = termpaint_input_peek_buffer_length(input_);
   held_since_ns_ = NoDeadline;
   if (held == 0) return;
-  if (termpaint_input_peek_buffer(input_)[0] == '\x1b') {
-    Feed(ResyncAnswer, now_ns, events);
-    held_since_ns_ = NoDeadline;
-    if (termpaint_input_peek_buffer_length(input_) == 0) return;
-  }
-  Reset();  // a broken character or sequence: dropped
+  // The answer ends what is held: a lone Esc becomes the Esc key, a broken
+  // character is dropped.
+  Feed(ResyncAnswer, now_ns, events);
+  held_since_ns_ = NoDeadline;
+  if (termpaint_input_peek_buffer_length(input_) == 0) return;
+  Reset();  // still held: dropped
 }
 
 int KeyDecoder::HeldBytes() const {

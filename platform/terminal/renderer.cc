@@ -28,13 +28,14 @@ std::string Csi(int value, char final) {
 }
 
 // A monochrome attribute as a pen: normal, bright, underlined, reverse or
-// invisible, with blink.
+// invisible, with blink. Brightness lights up the character's dots, so the
+// dark characters of reverse video (78h, F8h) stay black.
 Pen MonoPen(std::uint8_t attribute) {
   const int foreground = attribute & 0x07;
   const int background = (attribute >> 4) & 0x07;
   const bool bright = (attribute & 0x08) != 0;
   Pen pen = attribute & PenBlink;
-  if (background == 7 && foreground == 0) return pen | PenBackground | (bright ? 8 : 0);
+  if (background == 7 && foreground == 0) return pen | PenBackground;
   if (foreground == 0) return pen;
   pen |= bright ? 15 : 7;
   if (foreground == 1) pen |= PenUnderline;

@@ -63,7 +63,10 @@ void CheckScreen(const console::LineEditor& editor, const pc::Display& display) 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  pc::ScriptedBackend backend;
+  // One back end for every input (its private directory is the costly part),
+  // started over each time; a fresh machine for each.
+  static pc::ScriptedBackend backend;
+  backend.Rewind();
   backend.SetTimeLimit(pc::Seconds(60));
   ScriptKeys(backend, data, size);
   pc::Machine machine(backend);

@@ -17,15 +17,25 @@ namespace {
 constexpr std::uint8_t Modes[] = {pc::ModeColour80, pc::ModeMonochrome, pc::ModeMono80,
                                   pc::ModeColour40};
 
-// Both buffers after one draw of the record on a blank screen.
-std::vector<std::uint8_t> Draw(pc::Machine& machine, std::uint8_t mode,
-                               const std::vector<std::uint8_t>& record, std::uint16_t offset) {
-  std::vector<std::uint8_t> screen;
-  machine.Run([&] {
-    pc::Display& display = pc::Current().display();
+// Both buffers filled with EEh, the mark of a cell never drawn; made once.
+const pc::Display& MarkedDisplay() {
+  static const pc::Display marked = [] {
+    pc::Display display;
     for (pc::VideoBuffer* buffer : {&display.Colour(), &display.Mono()}) {
       for (std::size_t at = 0; at < buffer->Size(); ++at) buffer->Store(at, 0xEE);
     }
+    return display;
+  }();
+  return marked;
+}
+
+// Both buffers after one draw of the record on a blank screen, into screen
+// (whose room is kept from input to input).
+void Draw(pc::Machine& machine, std::uint8_t mode, const std::vector<std::uint8_t>& record,
+          std::uint16_t offset, std::vector<std::uint8_t>& screen) {
+  machine.Run([&] {
+    pc::Display& display = pc::Current().display();
+    display = MarkedDisplay();
     display.SetMode(mode);
     display.Cursor() = {};
     screens::DrawCrunched(screens::CrunchedImage{record}, offset);
@@ -33,7 +43,6 @@ std::vector<std::uint8_t> Draw(pc::Machine& machine, std::uint8_t mode,
     screen.insert(screen.end(), display.Mono().Data(),
                   display.Mono().Data() + display.Mono().Size());
   });
-  return screen;
 }
 
 }  // namespace
@@ -46,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto offset = static_cast<std::uint16_t>(data[1] | data[2] << 8);
   // The record on the heap at its exact size, so a read past it is caught.
   const std::vector<std::uint8_t> record(data + 3, data + size);
-  const std::vector<std::uint8_t> drawn = Draw(machine, mode, record, offset);
+  static std::vector<std::uint8_t> drawn, drawn_cut;
+  Draw(machine, mode, record, offset, drawn);
 
   // Bytes behind the length must make no difference.
   if (record.size() >= 6) {
@@ -54,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (length + 6 < record.size()) {
       const std::vector<std::uint8_t> cut(record.begin(),
                                           record.begin() + static_cast<long>(length) + 6);
-      if (Draw(machine, mode, cut, offset) != drawn) std::abort();
+      Draw(machine, mode, cut, offset, drawn_cut);
+      if (drawn_cut != drawn) std::abort();
     }
   }
   // At offset 0 on the colour buffer the review decoder must agree with the

@@ -79,6 +79,11 @@ TEST(KeyDecoder, TerminalKeysBecomePcKeystrokes) {
       {"pound sign", "\xc2\xa3", "9C/00"},
       {"euro: not on the PC", "\xe2\x82\xac", ""},
       {"invalid UTF-8", "\xff", ""},
+      {"half a character when the wait is over", "\xc3", ""},
+      {"half a character, then a letter",
+       "\xc3"
+       "a",
+       "61/1E"},
       {"unknown sequence", "\x1b[99~", ""},
       {"two keys in one read", "ab", "61/1E 62/30"},
       {"Ctrl-Alt-B: Ctrl-Break", "\x1b\x02", "break"},
