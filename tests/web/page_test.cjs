@@ -82,18 +82,18 @@ async function CheckScreen(page, what, expected, atMs) {
   return Same(shown, expected) ? [] : [Difference(what, shown, expected)];
 }
 
+// The screen as the page shows it (the canvas and the cursor over it),
+// pixel for pixel against the screenshot tool's PNG of the same moment.
 async function CheckPixels(page, pngPath) {
   await page.evaluate(() => pcTest.freezeBlink());
-  const base64 = await page.evaluate(() => {
-    const canvas = document.getElementById('screen');
-    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-    let text = '';
-    for (let i = 0; i < data.length; i += 0x8000) {
-      text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
-    }
-    return btoa(text);
+  const box = await page.evaluate(() => {
+    const rect = document.getElementById('screen').getBoundingClientRect();
+    return {x: rect.x, y: rect.y, width: rect.width, height: rect.height, ratio: devicePixelRatio};
   });
-  const shown = Buffer.from(base64, 'base64');
+  if (box.width !== 720 || box.height !== 400 || box.ratio !== 1) {
+    return [`the screen is ${box.width}x${box.height} at ${box.ratio} device pixels a pixel, not 720x400 at 1`];
+  }
+  const shown = PNG.sync.read(Buffer.from(await page.screenshot({clip: box, type: 'png'}))).data;
   const png = PNG.sync.read(fs.readFileSync(pngPath));
   if (png.width !== 720 || png.height !== 400) return [`${pngPath} is not 720x400`];
   let differing = 0, first = null;

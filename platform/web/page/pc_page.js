@@ -11,8 +11,9 @@
   const Cga = [0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
                0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff];
   const Pixel = Cga.map((rgb) => (0xff000000 | (rgb & 0xff) << 16 | (rgb & 0xff00) | rgb >> 16) >>> 0);
-  // The PC blinks characters 16 frames on, 16 off, and the cursor twice as fast.
-  const BlinkHalfMs = 800 / 3, CursorHalfMs = 400 / 3;
+  // The PC blinks characters 16 frames on, 16 off (the cursor twice as fast:
+  // the style sheet's animation, which the browser runs without the page).
+  const BlinkHalfMs = 800 / 3;
   // The cursor's scan lines as the BIOS sets them: underline, half block.
   const CursorLines = [[13, 14], [8, 15]];
   const UnderlineLine = 15;  // what the monochrome underline attribute lights
@@ -27,7 +28,7 @@
   };
 
   const $ = (id) => document.getElementById(id);
-  const canvas = $('screen');
+  const canvas = $('screen'), cursor = $('cursor');
   const context = canvas.getContext('2d', {alpha: false});
   const image = context.createImageData(Width, Height);
   const pixels = new Uint32Array(image.data.buffer);
@@ -56,11 +57,15 @@
     return blinkFrozen || Math.floor((performance.now() - run.startMs) / halfMs) % 2 === 0;
   }
 
+  function PenOf(attribute) {
+    return shown.mono ? MonoPen(attribute) : attribute;
+  }
+
   // Draws one cell into the image: the glyph in its foreground on its
   // background, the ninth column of line-drawing characters C0h-DFh as a
-  // copy of the eighth, the cursor and the underline as solid lines.
-  function DrawCell(row, column, character, attribute, withCursor) {
-    let pen = shown.mono ? MonoPen(attribute) : attribute;
+  // copy of the eighth, the underline as a solid line.
+  function DrawCell(row, column, character, attribute) {
+    let pen = PenOf(attribute);
     if (pen & PenBlink) {
       pen &= ~PenBlink;
       if (!Phase(BlinkHalfMs)) character = 32;
@@ -68,48 +73,61 @@
     if (character === 0) character = 32;
     const fg = Pixel[pen & 15], bg = Pixel[(pen >> 4) & 7];
     const glyphs = run.glyphs, at = character * CellHeight;
-    const lines = withCursor ? CursorLines[shown.cursor[3]] : null;
     const lineDrawing = character >= 0xc0 && character <= 0xdf;
     let out = row * CellHeight * Width + column * CellWidth;
     for (let line = 0; line < CellHeight; ++line, out += Width) {
       const bits = glyphs[at + line];
-      const solid = (lines && line >= lines[0] && line <= lines[1]) ||
-                    ((pen & PenUnderline) && line === UnderlineLine);
+      const solid = (pen & PenUnderline) && line === UnderlineLine;
       for (let x = 0; x < 8; ++x) pixels[out + x] = solid || (bits & (0x80 >> x)) ? fg : bg;
       pixels[out + 8] = solid || (lineDrawing && (bits & 1)) ? fg : bg;
     }
     ++stats.cellsDrawn;
   }
 
-  function CursorShown() {
-    return shown.cursor[2] && Phase(CursorHalfMs);
+  // The hardware cursor: solid scan lines in the foreground of the cell it
+  // is on, over the canvas, blinking by the style sheet's animation.
+  function PlaceCursor() {
+    const [row, column, visible, halfBlock] = shown.cursor;
+    cursor.hidden = !visible || row < 0 || row >= Rows || column < 0 || column >= Columns;
+    if (cursor.hidden) return;
+    const scale = canvas.clientWidth / Width;
+    const [first, last] = CursorLines[halfBlock];
+    const rgb = Cga[PenOf(shown.cells[(row * Columns + column) * 2 + 1]) & 15];
+    Object.assign(cursor.style, {
+      left: canvas.offsetLeft + column * CellWidth * scale + 'px',
+      top: canvas.offsetTop + (row * CellHeight + first) * scale + 'px',
+      width: CellWidth * scale + 'px',
+      height: (last - first + 1) * scale + 'px',
+      background: '#' + rgb.toString(16).padStart(6, '0'),
+    });
   }
 
   // Draws the cells that changed since the last frame, and the ones whose
-  // blink phase or cursor changed; only their rectangle goes to the canvas.
+  // blink phase changed; only their rectangle goes to the canvas.
   function Repaint(cells, forced) {
-    let top = Rows, bottom = -1;
-    const [cursorRow, cursorColumn] = shown.cursor;
-    const cursorOn = CursorShown();
+    let top = Rows, bottom = -1, left = Columns, right = -1;
     for (let row = 0; row < Rows; ++row) {
       for (let column = 0; column < Columns; ++column) {
         const at = (row * Columns + column) * 2;
         const character = cells[at], attribute = cells[at + 1];
-        const isCursor = row === cursorRow && column === cursorColumn;
-        if (!forced(row, column, attribute, isCursor) && shown.cells[at] === character &&
+        if (!forced(attribute) && shown.cells[at] === character &&
             shown.cells[at + 1] === attribute) {
           continue;
         }
         shown.cells[at] = character;
         shown.cells[at + 1] = attribute;
-        DrawCell(row, column, character, attribute, isCursor && cursorOn);
+        DrawCell(row, column, character, attribute);
         top = Math.min(top, row);
         bottom = Math.max(bottom, row);
+        left = Math.min(left, column);
+        right = Math.max(right, column);
       }
     }
     if (bottom >= 0) {
-      context.putImageData(image, 0, 0, 0, top * CellHeight, Width, (bottom - top + 1) * CellHeight);
+      context.putImageData(image, 0, 0, left * CellWidth, top * CellHeight,
+                           (right - left + 1) * CellWidth, (bottom - top + 1) * CellHeight);
     }
+    PlaceCursor();
     ScheduleBlink();
   }
 
@@ -125,26 +143,19 @@
     for (let at = 1; at < shown.cells.length && !blinks; at += 2) {
       blinks = Blinking(shown.cells[at]) && shown.cells[at - 1] !== 32 && shown.cells[at - 1] !== 0;
     }
-    const halves = [];
-    if (blinks) halves.push(BlinkHalfMs);
-    if (shown.cursor[2]) halves.push(CursorHalfMs);
-    if (!halves.length) return;
+    if (!blinks) return;
     const elapsed = performance.now() - run.startMs;
-    const next = Math.min(...halves.map((half) => (Math.floor(elapsed / half) + 1) * half));
-    run.blinkTimer = setTimeout(() => {
-      Repaint(shown.cells, (row, column, attribute, isCursor) => isCursor || Blinking(attribute));
-    }, next - elapsed + 1);
+    const next = (Math.floor(elapsed / BlinkHalfMs) + 1) * BlinkHalfMs;
+    run.blinkTimer = setTimeout(() => Repaint(shown.cells, Blinking), next - elapsed + 1);
   }
 
   function Present(cellsPointer, mono, row, column, visible, halfBlock) {
     const heap = run.module.HEAPU8;
     const cells = heap.slice(cellsPointer, cellsPointer + Rows * Columns * 2);
-    const before = shown.cursor, modeChanged = shown.mono !== !!mono;
+    const redrawAll = shown.mono !== !!mono || stats.presents === 0;
     shown.mono = !!mono;
     shown.cursor = [row, column, visible, halfBlock];
-    const cursorMoved = before.some((value, i) => value !== shown.cursor[i]);
-    Repaint(cells, (r, c, attribute, isCursor) => modeChanged || stats.presents === 0 ||
-        (cursorMoved && (isCursor || (r === before[0] && c === before[1]))));
+    Repaint(cells, () => redrawAll);
     ++stats.presents;
     stats.lastPresentMs = performance.now();
     if (stats.firstFrameMs === null) stats.firstFrameMs = stats.lastPresentMs;
@@ -160,6 +171,7 @@
     const scale = Math.max(1, Math.floor(Math.min(room / Width, tall / Height)));
     canvas.style.width = (Width * scale / ratio) + 'px';
     canvas.style.height = (Height * scale / ratio) + 'px';
+    if (run) PlaceCursor();
   }
 
   // --- keys and paste ---
@@ -333,6 +345,7 @@
     run.exitCode = exitCode;
     clearTimeout(run.blinkTimer);
     Sound(2, 0);
+    cursor.hidden = true;
     $('status').textContent = `${run.name} ended (exit status ${exitCode}). Choose a program to run it again.`;
     document.body.classList.remove('running');
     OfferFiles();
@@ -390,6 +403,7 @@
     screen: () => ({cells: Array.from(shown.cells), cursor: shown.cursor.slice(), mono: shown.mono}),
     freezeBlink() {
       blinkFrozen = true;
+      cursor.classList.add('steady');
       if (run) Repaint(shown.cells, () => true);
     },
     setDiskLimit: (bytes) => { diskLimit = bytes; },
