@@ -61,7 +61,8 @@ bool Accepts(int port) {
 }
 
 // The door's block as shipped, for this test's user and build.
-std::string MatchBlock(const std::string& user, const std::string& config) {
+std::string MatchBlock(const std::string& user, const std::string& config,
+                       const std::string& force_command) {
   std::string block = testing_support::ReadWholeFile(DOOR_SOURCE_DIR "/sshd_match.conf");
   const auto replace = [&](const std::string& from, const std::string& to) {
     const auto at = block.find(from);
@@ -70,7 +71,8 @@ std::string MatchBlock(const std::string& user, const std::string& config) {
   };
   replace("Match User zolty", "Match User " + user);
   replace("ForceCommand /usr/bin/zolty-door",
-          std::string("ForceCommand ") + DOOR_PATH + " --config " + config);
+          "ForceCommand " + (force_command.empty() ? std::string(DOOR_PATH) + " --config " + config
+                                                   : force_command));
   return block;
 }
 
@@ -132,10 +134,10 @@ DoorServer::DoorServer(const DoorSetup& setup) {
   Run("chown " + user_ + ": " + root_ + "/door.log");
   // The privilege-separated part of the server wants its empty directory.
   fs::create_directories("/run/sshd");
-  Start();
+  Start(setup.force_command);
 }
 
-void DoorServer::Start() {
+void DoorServer::Start(const std::string& force_command) {
   for (int attempt = 0; attempt < 5 && sshd_ < 0; ++attempt) {
     port_ = FreePort();
     WriteFile(SshdConfig(),
@@ -145,7 +147,8 @@ void DoorServer::Start() {
                   "/authorized_keys\nKbdInteractiveAuthentication no\n"
                   "MaxStartups 400\nMaxAuthTries 3\nLoginGraceTime 60\nAcceptEnv LANG LC_*\n"
                   "AllowUsers " +
-                  user_ + "\nSubsystem sftp internal-sftp\n" + MatchBlock(user_, DoorConfig()));
+                  user_ + "\nSubsystem sftp internal-sftp\n" +
+                  MatchBlock(user_, DoorConfig(), force_command));
     const pid_t child = fork();
     if (child == 0) {
       setsid();
@@ -179,15 +182,19 @@ DoorServer::~DoorServer() {
 
 void DoorServer::StopServer(int signal) {
   if (sshd_ <= 0) return;
-  // The listener and everything that descends from it.
+  for (const pid_t pid : ServerProcesses()) kill(pid, signal);
+  waitpid(sshd_, nullptr, 0);
+  sshd_ = -1;
+}
+
+std::vector<pid_t> DoorServer::ServerProcesses() const {
+  if (sshd_ <= 0) return {};
   const auto processes = Processes();
   std::vector<pid_t> family = {sshd_};
   for (std::size_t i = 0; i < family.size(); ++i)
     for (const auto& [pid, info] : processes)
       if (info.parent == family[i]) family.push_back(pid);
-  for (const pid_t pid : family) kill(pid, signal);
-  waitpid(sshd_, nullptr, 0);
-  sshd_ = -1;
+  return family;
 }
 
 std::vector<std::string> DoorServer::Files(const std::string& folder) const {

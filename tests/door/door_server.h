@@ -12,7 +12,8 @@
 namespace door_test {
 
 struct DoorSetup {
-  std::string settings;  // extra lines for the door's settings file
+  std::string settings;       // extra lines for the door's settings file
+  std::string force_command;  // what the server runs instead of the door (benchmarks' reference)
 };
 
 class DoorServer {
@@ -51,12 +52,15 @@ class DoorServer {
   // Waits until the user has no process left; whether that came.
   bool WaitForNoProcesses(int seconds = 30) const;
 
+  // The server's processes: the listener and every descendant of it (each
+  // connection's, the door's, zolty's).
+  std::vector<pid_t> ServerProcesses() const;
   // Ends every process of the server, the listener and each connection's,
   // with a signal, as a shutdown of the machine would.
   void StopServer(int signal);
 
  private:
-  void Start();
+  void Start(const std::string& force_command);
 
   std::string root_;
   std::string user_;

@@ -203,7 +203,7 @@ TEST_F(Door, ASpoolThatCannotTakeTheRequestLeavesNothingHalf) {
 }
 
 TEST_F(Door, ASessionOverItsTimeIsEndedAsZoltyEnds) {
-  DoorServer server({"wall_time_s = 3\n"});
+  DoorServer server({"wall_time_s = 3\n", ""});
   ASSERT_TRUE(server.Running()) << server.SshdLog();
   Caller caller(server);
   ASSERT_TRUE(caller.PumpUntil([&] { return caller.RowStartsWith(15, "Hit Enter For..."); }));
@@ -216,7 +216,7 @@ TEST_F(Door, ASessionOverItsTimeIsEndedAsZoltyEnds) {
 }
 
 TEST_F(Door, AFullDoorSaysSoAndAFreedPlaceTakesTheNextCaller) {
-  DoorServer server({"sessions = 1\n"});
+  DoorServer server({"sessions = 1\n", ""});
   ASSERT_TRUE(server.Running()) << server.SshdLog();
   auto first = std::make_unique<Caller>(server);
   ASSERT_TRUE(first->PumpUntil([&] { return first->RowStartsWith(15, "Hit Enter For..."); }));

@@ -123,13 +123,13 @@ class SpoolTest : public testing::Test {
  protected:
   void SetUp() override {
     char pattern[] = "/tmp/zolty_spool_XXXXXX";
-    spool_ = mkdtemp(pattern);
-    ASSERT_EQ(MakeSpoolFolders(spool_), "");
+    spool = mkdtemp(pattern);
+    ASSERT_EQ(MakeSpoolFolders(spool), "");
   }
-  void TearDown() override { fs::remove_all(spool_); }
+  void TearDown() override { fs::remove_all(spool); }
   std::string Run(const std::string& arguments, int* status = nullptr) {
     FILE* pipe =
-        popen((std::string(SPOOL_TOOL_PATH) + " --spool " + spool_ + " " + arguments).c_str(), "r");
+        popen((std::string(SPOOL_TOOL_PATH) + " --spool " + spool + " " + arguments).c_str(), "r");
     std::string out;
     char buffer[4096];
     std::size_t got = 0;
@@ -138,21 +138,21 @@ class SpoolTest : public testing::Test {
     if (status != nullptr) *status = WEXITSTATUS(code);
     return out;
   }
-  std::string spool_;
+  std::string spool;
 };
 
 TEST_F(SpoolTest, ADeliveryIsWholeUnderANewNameAndNeverReplacesOne) {
   std::vector<std::string> names;
   for (int i = 0; i < 50; ++i) {
-    const Delivery delivery = DeliverRequest(spool_, Whole, "127.0.0.1 port 1");
+    const Delivery delivery = DeliverRequest(spool, Whole, "127.0.0.1 port 1");
     ASSERT_EQ(delivery.error, "");
     ASSERT_TRUE(IsRequestName(delivery.name)) << delivery.name;
     names.push_back(delivery.name);
   }
   std::sort(names.begin(), names.end());
   EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
-  EXPECT_TRUE(fs::is_empty(spool_ + "/tmp"));
-  const auto listed = ListRequests(spool_, SpoolNew);
+  EXPECT_TRUE(fs::is_empty(spool + "/tmp"));
+  const auto listed = ListRequests(spool, SpoolNew);
   ASSERT_EQ(listed.size(), 50u);
   EXPECT_EQ(listed.front().name, names.back()) << "newest first";
   EXPECT_EQ(listed.front().request, Whole);
@@ -168,29 +168,29 @@ std::string ClashingName() {
 
 TEST_F(SpoolTest, ANameTakenIsNeverReplaced) {
   clash_count = 2;
-  const Delivery first = DeliverRequest(spool_, Whole, "a", ClashingName);
+  const Delivery first = DeliverRequest(spool, Whole, "a", ClashingName);
   ASSERT_EQ(first.error, "");
   clash_count = 0;
-  const Delivery first_again = DeliverRequest(spool_, Whole, "a", ClashingName);
+  const Delivery first_again = DeliverRequest(spool, Whole, "a", ClashingName);
   ASSERT_EQ(first_again.name, "20261222T185903.000000Z-00000000");
   clash_count = 0;
-  const Delivery second = DeliverRequest(spool_, RequestOf({"other"}), "b", ClashingName);
+  const Delivery second = DeliverRequest(spool, RequestOf({"other"}), "b", ClashingName);
   ASSERT_EQ(second.error, "");
   EXPECT_NE(second.name, first_again.name);
-  const auto listed = ListRequests(spool_, SpoolNew);
+  const auto listed = ListRequests(spool, SpoolNew);
   ASSERT_EQ(listed.size(), 3u);
   for (const SpooledRequest& request : listed)
     if (request.name == first_again.name) {
       EXPECT_EQ(request.request, Whole) << "the request there stays as it was";
       EXPECT_EQ(request.peer, "a");
     }
-  EXPECT_TRUE(fs::is_empty(spool_ + "/tmp"));
+  EXPECT_TRUE(fs::is_empty(spool + "/tmp"));
 }
 
 TEST_F(SpoolTest, TheArtistListsReadsAndMarksDone) {
   const std::string odd = RequestOf({"zolty", "\x1b]0;owned\x07", "caf\x82", "pic"});
-  const Delivery older = DeliverRequest(spool_, Whole, "127.0.0.1 port 1");
-  const Delivery newer = DeliverRequest(spool_, odd, "::1 port 2");
+  const Delivery older = DeliverRequest(spool, Whole, "127.0.0.1 port 1");
+  const Delivery newer = DeliverRequest(spool, odd, "::1 port 2");
   ASSERT_EQ(older.error + newer.error, "");
 
   const std::string list = Run("list");
