@@ -1,5 +1,6 @@
 # The release: each program tagged with its SAUCE record as the last step of
-# its build, installed with its man page, and packaged for Debian.
+# its build, a stripped and tagged copy of it for installing, its man page
+# compressed, and the Debian package of both.
 #
 # Included before the program folders, so that their CMakeLists can call
 # sauce_tag; the install rules are set up once every folder has been read.
@@ -25,25 +26,63 @@ function(sauce_tag target)
       list(APPEND texts --${option} "${TAG_${field}}")
     endif()
   endforeach()
+  set(record ${texts} --date ${TAG_DATE} --data-type 1 --file-type 1 --tinfo1 80 --tinfo2 25)
+  # The copy that is installed: stripped first (which cuts off any trailer
+  # with the symbols), then tagged; nothing may strip it after that.
+  set(stripped $<TARGET_FILE_DIR:${target}>/stripped/$<TARGET_FILE_NAME:${target}>)
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND $<TARGET_FILE:sauce> write $<TARGET_FILE:${target}> ${texts} --date ${TAG_DATE}
-            --data-type 1 --file-type 1 --tinfo1 80 --tinfo2 25
-    COMMENT "Tagging ${target} with its SAUCE record"
+    COMMAND $<TARGET_FILE:sauce> write $<TARGET_FILE:${target}> ${record}
+    COMMAND ${CMAKE_COMMAND} -E make_directory $<TARGET_FILE_DIR:${target}>/stripped
+    COMMAND ${CMAKE_STRIP} --strip-unneeded --remove-section=.comment --remove-section=.note
+            -o ${stripped} $<TARGET_FILE:${target}>
+    COMMAND $<TARGET_FILE:sauce> write ${stripped} ${record}
+    COMMENT "Tagging ${target} with its SAUCE record, and its stripped copy"
     VERBATIM)
   add_dependencies(${target} sauce)
 endfunction()
 
-# Installs the programs that this build has, each with its man page. The
-# program files are copied as they are: nothing strips them, so their SAUCE
-# records stay (a strip would cut the trailer off).
+# release_man_page(page section): installs docs/man/<page>.<section>
+# compressed, as Debian keeps man pages.
+function(release_man_page page section)
+  set(source ${CMAKE_SOURCE_DIR}/docs/man/${page}.${section})
+  set(compressed ${CMAKE_BINARY_DIR}/man/${page}.${section}.gz)
+  add_custom_command(OUTPUT ${compressed}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+    COMMAND sh -c "gzip -9nc '${source}' > '${compressed}'"
+    DEPENDS ${source}
+    COMMENT "Compressing the man page ${page}(${section})"
+    VERBATIM)
+  add_custom_target(man_${page} ALL DEPENDS ${compressed})
+  install(FILES ${compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+endfunction()
+
+# Installs the programs that this build has, each with its man page, and
+# the package's copyright and changelog. The programs go to games/, as the
+# games section keeps them.
 function(release_install_programs)
   foreach(program zolty tormex)
     if(TARGET ${program})
-      install(PROGRAMS $<TARGET_FILE:${program}> DESTINATION ${CMAKE_INSTALL_BINDIR})
-      install(FILES ${CMAKE_SOURCE_DIR}/docs/man/${program}.6
-              DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+      install(PROGRAMS $<TARGET_FILE_DIR:${program}>/stripped/$<TARGET_FILE_NAME:${program}>
+              DESTINATION games)
+      release_man_page(${program} 6)
     endif()
   endforeach()
+  if(TARGET zolty OR TARGET tormex)
+    set(doc ${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_PACKAGE_NAME})
+    set(changelog ${CMAKE_BINARY_DIR}/debian/changelog.gz)
+    add_custom_command(OUTPUT ${changelog}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/debian
+      COMMAND sh -c "gzip -9nc '${CMAKE_SOURCE_DIR}/cmake/debian/changelog' > '${changelog}'"
+      DEPENDS ${CMAKE_SOURCE_DIR}/cmake/debian/changelog
+      VERBATIM)
+    add_custom_target(debian_changelog ALL DEPENDS ${changelog})
+    install(FILES ${CMAKE_SOURCE_DIR}/cmake/debian/copyright ${changelog} DESTINATION ${doc})
+    if(EXISTS ${CMAKE_SOURCE_DIR}/cmake/debian/lintian-overrides)
+      install(FILES ${CMAKE_SOURCE_DIR}/cmake/debian/lintian-overrides
+              DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+              RENAME ${CPACK_PACKAGE_NAME})
+    endif()
+  endif()
 endfunction()
 cmake_language(DEFER CALL release_install_programs)
 
@@ -63,8 +102,12 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The sound card's library is opened only at the first sound, so not a dependency.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libasound2")
-# Stripping would cut the SAUCE trailer off the programs.
+# CPack's strip would cut the SAUCE records off: the programs come stripped
+# and tagged. The script before packaging compresses any man page and strips
+# any program that another install rule left as it was, never a tagged one.
 set(CPACK_STRIP_FILES OFF)
+set(CPACK_RELEASE_STRIP ${CMAKE_STRIP})
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/debian/finish_staging.cmake)
 set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_SOURCE_IGNORE_FILES "/build/" "/\\\\.git/")
 include(CPack)
