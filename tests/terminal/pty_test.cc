@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <utmp.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/cp437.h"
@@ -196,6 +198,10 @@ class PtyRun {
   // Feeds the emulator with what the program writes (and the program with
   // the emulator's answers) for a while, or until done says so.
   void Pump(int milliseconds, const std::function<bool()>& done = nullptr) {
+    if (master_ < 0) {  // the terminal is gone: only time passes
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::min(milliseconds, 20)));
+      return;
+    }
     const auto until = Clock::now() + std::chrono::milliseconds(milliseconds);
     while (Clock::now() < until && !(done && done())) {
       pollfd fd{master_, POLLIN, 0};
@@ -285,6 +291,11 @@ class PtyRun {
     return end != std::string::npos && end + 2 < text.size() && text[end + 2] == 'T';
   }
   int master() const { return master_; }
+  // The terminal goes away, as when its window is closed.
+  void CloseTerminal() {
+    close(master_);
+    master_ = -1;
+  }
   std::string& received() { return received_; }
 
  private:
@@ -811,6 +822,18 @@ TEST(TerminalPty, ATerminationPendingWhileStoppedEndsInTheBackground) {
   EXPECT_EQ(run.TakeReport().note, "shutdown");
   EXPECT_TRUE(run.ModesAsBefore()) << "raw mode set again from the background";
   EXPECT_EQ(run.received(), "") << "written to the terminal from the background";
+}
+
+// The terminal really gone: the hand-back is tried without blocking, and the
+// program ends as at a hangup.
+TEST(TerminalPty, ATerminalThatIsGoneEndsTheProgramAsAHangup) {
+  PtyRun run("wait", "xterm-256color", "C.UTF-8");
+  StartWithKittyKeyboard(run);
+  run.CloseTerminal();
+  const int status = run.WaitForExit();
+  ASSERT_TRUE(WIFEXITED(status)) << "still running, or killed";
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGHUP);
+  EXPECT_EQ(run.TakeReport().note, "shutdown");
 }
 
 // Standard input from a terminal that goes away, standard output another
