@@ -37,9 +37,21 @@ InputCharset::InputCharset(std::string_view codeset) {
   if (converts) iconv_close(converter);
 }
 
-void InputCharset::Convert(std::string_view bytes, std::string& out) const {
+void InputCharset::Convert(std::string_view bytes, std::string& out) {
   if (utf8_) {
-    out.append(bytes);
+    for (const char c : bytes) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (continuation_bytes_ > 0 && byte >= 0x80 && byte < 0xC0) {
+        --continuation_bytes_;
+        out += c;
+        continue;
+      }
+      continuation_bytes_ = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : byte >= 0xC0 ? 1 : 0;
+      if (byte >= 0x80 && byte < 0xA0)
+        AppendUtf8(byte, out);  // a meta key's control
+      else
+        out += c;
+    }
     return;
   }
   for (const char c : bytes) {

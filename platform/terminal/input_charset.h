@@ -1,5 +1,5 @@
-// Bytes typed at a terminal that is not UTF-8, in the locale's character
-// set, turned into the UTF-8 that the key decoder reads. A byte the set has
+// Bytes typed at a terminal, in the locale's character set, turned into the
+// UTF-8 that the key decoder reads. A byte the set has
 // becomes its character; 80h-9Fh, which a meta key makes of a control,
 // becomes the character U+0080-U+009F (the decoder's Alt with the control
 // 80h below); any other byte becomes MetaBase plus its low seven bits (Alt
@@ -20,12 +20,15 @@ class InputCharset {
   // For a locale's codeset name, as nl_langinfo(CODESET) gives it.
   explicit InputCharset(std::string_view codeset);
 
-  bool IsUtf8() const { return utf8_; }
-  // Appends the UTF-8 form of the bytes (as they are for a UTF-8 locale).
-  void Convert(std::string_view bytes, std::string& out) const;
+  // Appends the UTF-8 form of the bytes. In a UTF-8 locale they stay as they
+  // are, but for a byte 80h-9Fh that continues no character: the Linux
+  // console's meta key sets the eighth bit of the key's byte whatever the
+  // locale, and that byte is U+0080-U+009F, Alt with the control.
+  void Convert(std::string_view bytes, std::string& out);
 
  private:
   bool utf8_ = true;
+  int continuation_bytes_ = 0;         // of the UTF-8 character under way
   std::array<std::string, 128> high_;  // bytes 80h-FFh
 };
 

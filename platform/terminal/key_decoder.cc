@@ -65,11 +65,9 @@ void KeyDecoder::Feed(std::string_view bytes, std::int64_t now_ns,
                       std::vector<InputEvent>& events) {
   events_ = &events;
   now_ns_ = now_ns;
-  if (!input_charset_.IsUtf8()) {
-    converted_.clear();
-    input_charset_.Convert(bytes, converted_);
-    bytes = converted_;
-  }
+  converted_.clear();
+  input_charset_.Convert(bytes, converted_);
+  bytes = converted_;
   // The parser takes a length that fits in an unsigned; feed in pieces.
   constexpr std::size_t Piece = 4096;
   for (std::size_t pos = 0; pos < bytes.size(); pos += Piece) {

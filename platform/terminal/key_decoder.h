@@ -64,7 +64,7 @@ class KeyDecoder {
   bool paste_after_cr_ = false;
   TerminalReplies replies_;
   InputCharset input_charset_{"UTF-8"};
-  std::string converted_;  // the bytes of one feed as UTF-8
+  std::string converted_;  // the bytes of one feed in UTF-8
 };
 
 }  // namespace pc

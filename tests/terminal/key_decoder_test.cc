@@ -79,6 +79,7 @@ TEST(KeyDecoder, TerminalKeysBecomePcKeystrokes) {
       {"pound sign", "\xc2\xa3", "9C/00"},
       {"euro: not on the PC", "\xe2\x82\xac", ""},
       {"invalid UTF-8", "\xff", ""},
+      {"a stray continuation byte", "\xa9", ""},
       {"half a character when the wait is over", "\xc3", ""},
       {"half a character, then a letter",
        "\xc3"
@@ -184,6 +185,8 @@ TEST(KeyDecoder, EighthBitControlsAndBytesAreAlt) {
        "a\xc2\x82"
        "b",
        "61/1E break 62/30"},
+      {"byte 82h alone in UTF-8 (the Linux console's meta key)", "UTF-8", "\x82", "break"},
+      {"e acute, then U+0082", "UTF-8", "\xc3\xa9\xc2\x82", "82/00 break"},
       {"byte 82h in the C locale: Ctrl-Break", "ANSI_X3.4-1968", "\x82", "break"},
       {"byte E1h in the C locale: Alt+a", "ANSI_X3.4-1968", "\xe1", "00/1E"},
       {"byte 82h in ISO-8859-1: Ctrl-Break", "ISO-8859-1", "\x82", "break"},
