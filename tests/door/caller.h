@@ -38,6 +38,7 @@ class Caller {
   bool Shows(std::string_view text) const;
   // The line editor waits right behind this question.
   bool Asking(std::string_view prompt) const;
+  const terminal_test::EmulatedTerminal& terminal() const { return terminal_; }
   // Everything the door sent, as bytes.
   const std::string& Received() const { return received_; }
 

@@ -116,8 +116,9 @@ DoorServer::DoorServer(const DoorSetup& setup) {
   std::transform(user_.begin(), user_.end(), user_.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   Run("useradd --system --no-create-home --home-dir " + root_ + " --shell /bin/sh " + user_);
-  // Not locked (sshd refuses a locked account even with a key), yet no password.
-  Run("usermod -p '*' " + user_);
+  // Not locked (sshd refuses a locked account even with a key), yet no
+  // password; or, for an open door, the empty one.
+  Run("usermod -p '" + std::string(setup.open_door ? "" : "*") + "' " + user_);
   user_id_ = getpwnam(user_.c_str())->pw_uid;
   for (const char* folder : {"/spool", "/work"}) {
     fs::create_directory(root_ + folder);

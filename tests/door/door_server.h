@@ -14,6 +14,7 @@ namespace door_test {
 struct DoorSetup {
   std::string settings;       // extra lines for the door's settings file
   std::string force_command;  // what the server runs instead of the door (benchmarks' reference)
+  bool open_door = false;     // the user has an empty password: callers need no key
 };
 
 class DoorServer {

@@ -67,7 +67,10 @@ TEST_F(Door, AWholeRequestLandsInTheSpoolAsTheScriptedRunWritesIt) {
   Typist typist(caller, answers, milliseconds(30));
   ASSERT_TRUE(TypeUntil(caller, typist, [&] { return caller.Ended(); })) << caller.Received();
   EXPECT_EQ(caller.Status(), 0);
-  EXPECT_TRUE(caller.Shows(requester::CreditLine)) << "zolty's own end, nothing of the door's";
+  // The caller's last screen is zolty's own, cell for cell: the door added nothing.
+  const pc::Snapshot end = ScriptedEndScreen(answers);
+  EXPECT_EQ(caller.terminal().DifferenceFrom(end.cells, end.cursor), "");
+  EXPECT_TRUE(caller.Shows(requester::CreditLine));
 
   ASSERT_TRUE(server.WaitForLog("zolty ended (exit status 0); request spooled as "))
       << server.DoorLog();
@@ -231,6 +234,25 @@ TEST_F(Door, AFullDoorSaysSoAndAFreedPlaceTakesTheNextCaller) {
   Caller third(server);
   EXPECT_TRUE(third.PumpUntil([&] { return third.RowStartsWith(15, "Hit Enter For..."); }))
       << third.Received();
+}
+
+// The block as shipped opens the door to anyone when the user's password is
+// empty; with a password set, a caller without a key stays out.
+TEST_F(Door, AnOpenDoorLetsInACallerWithoutAKey) {
+  for (const bool open : {true, false}) {
+    SCOPED_TRACE(open ? "open door" : "keys only");
+    DoorServer server({"", "", open});
+    ASSERT_TRUE(server.Running()) << server.SshdLog();
+    Caller caller(server, {"-o", "PubkeyAuthentication=no"});
+    if (open) {
+      EXPECT_TRUE(caller.PumpUntil([&] { return caller.RowStartsWith(15, "Hit Enter For..."); }))
+          << caller.Received();
+    } else {
+      ASSERT_TRUE(caller.WaitForEnd());
+      EXPECT_EQ(caller.Status(), 255) << caller.Received();
+      EXPECT_EQ(server.DoorLog(), "");
+    }
+  }
 }
 
 // Whatever the caller asks for, the door is all there is.

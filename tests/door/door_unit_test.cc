@@ -3,6 +3,7 @@
 // fills it and the artist reads it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -117,6 +118,19 @@ TEST(Settings, LinesOfNameAndValue) {
   };
   for (const auto& c : bad) EXPECT_EQ(ParseSettings(c.text, "f").error, c.error) << c.text;
   EXPECT_EQ(ReadSettings("/nonexistent/zolty-door.conf").error, "") << "missing: the defaults";
+}
+
+// As the login shell the door gets "-c" and the caller's command, which it
+// never reads: here a --check that would otherwise run.
+TEST(DoorCommandLine, TheCommandOfALoginShellIsNeverRead) {
+  FILE* pipe = popen(DOOR_PATH " -c '--check --config /nonexistent' </dev/null 2>&1", "r");
+  std::string out;
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+  const int status = pclose(pipe);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_NE(out.find("The door needs a terminal"), std::string::npos) << out;
+  EXPECT_EQ(out.find("missing"), std::string::npos) << out;
 }
 
 class SpoolTest : public testing::Test {

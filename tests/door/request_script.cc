@@ -33,8 +33,8 @@ TypedAnswers AnswersFor(int n) {
   };
 }
 
-std::string ScriptedRequestFile(const TypedAnswers& answers) {
-  requester::ZoltyRun run;
+// A whole run of zolty with these answers typed, to its end.
+void RunScripted(requester::ZoltyRun& run, const TypedAnswers& answers) {
   run.Type(1.5, "\r");  // taken by the Enter poll behind "STEAMY"
   std::int64_t at = pc::Seconds(5);
   for (const std::string& answer : answers) {
@@ -48,8 +48,19 @@ std::string ScriptedRequestFile(const TypedAnswers& answers) {
   }
   run.Type(30, " ");  // ends the long pause
   run.Go(2000);
+}
+
+std::string ScriptedRequestFile(const TypedAnswers& answers) {
+  requester::ZoltyRun run;
+  RunScripted(run, answers);
   return testing_support::ReadWholeFile(
       run.backend.PathOf(std::string(requester::RequestFileName)));
+}
+
+pc::Snapshot ScriptedEndScreen(const TypedAnswers& answers) {
+  requester::ZoltyRun run;
+  RunScripted(run, answers);
+  return run.End();
 }
 
 Typist::Typist(Caller& caller, const TypedAnswers& answers, std::chrono::milliseconds key_interval)

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/scripted/scripted_backend.h"
 #include "tests/door/caller.h"
 
 namespace door_test {
@@ -21,6 +22,8 @@ TypedAnswers AnswersFor(int n);
 
 // The zolty.req of these answers from a whole scripted run of zolty.
 std::string ScriptedRequestFile(const TypedAnswers& answers);
+// The same run's last screen.
+pc::Snapshot ScriptedEndScreen(const TypedAnswers& answers);
 
 // Types a whole request into a caller: Enter in the menu until the request
 // starts, each answer at typing speed behind its question, and a key that
