@@ -128,7 +128,7 @@ TEST(KeyDecoder, EveryControlCodeIsItsOwnKey) {
     const char* keystrokes;
   } rows[] = {
       {"Ctrl-Space (NUL)", std::string(1, '\0'), "20/39"},
-      {"Ctrl-A: Home in the line editor", "\x01", "01/1E"},
+      {"Ctrl-A (a character in the line editor)", "\x01", "01/1E"},
       {"Ctrl-B: word left, never Ctrl-Break", "\x02", "02/30"},
       {"Ctrl-C", "\x03", "03/2E"},
       {"Ctrl-D", "\x04", "04/20"},
