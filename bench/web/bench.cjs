@@ -6,8 +6,8 @@
 //    gzip-compressed, both programs;
 //  - load to zolty's first frame, median of several fresh loads, beside the
 //    load of a bare page holding only a canvas from the same server;
-//  - CPU of the page's main thread while zolty waits in its line editor
-//    (the cursor blinking) for 30 s, beside a bare page for the same time;
+//  - CPU while zolty waits in its line editor for 30 s: the page's main
+//    thread and the whole browser, beside a bare page for the same time;
 //  - key to canvas: from the key's event to the cells drawn, and whether it
 //    came before the next animation frame.
 //
@@ -48,14 +48,48 @@ async function BusySeconds(session) {
   return metrics.find((metric) => metric.name === 'TaskDuration').value;
 }
 
-async function MainThreadShare(page, seconds) {
+// CPU seconds of the browser and all its processes (renderer, GPU,
+// network), from /proc.
+function BrowserCpuSeconds(browserPid) {
+  // Per process, so that one that ends meanwhile drops out of both ends.
+  const parents = new Map(), seconds = new Map();
+  for (const pid of fs.readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
+    try {
+      const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      parents.set(Number(pid), Number(fields[1]));
+      seconds.set(Number(pid), (Number(fields[11]) + Number(fields[12])) / 100);
+    } catch (error) {
+      // gone meanwhile
+    }
+  }
+  const inTree = (pid) => {
+    for (let at = pid; at > 1; at = parents.get(at)) if (at === browserPid) return true;
+    return false;
+  };
+  const tree = new Map();
+  for (const [pid, cpu] of seconds) if (inTree(pid)) tree.set(pid, cpu);
+  return tree;
+}
+
+function CpuSince(before, after) {
+  let total = 0;
+  for (const [pid, cpu] of after) if (before.has(pid)) total += cpu - before.get(pid);
+  return total;
+}
+
+// The page's main thread and the whole browser, in % of a core.
+async function CpuShare(browser, page, seconds) {
   const session = await page.createCDPSession();
   await session.send('Performance.enable');
-  const before = await BusySeconds(session);
+  const pid = browser.process().pid;
+  const before = await BusySeconds(session), browserBefore = BrowserCpuSeconds(pid);
   const started = Date.now();
   await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
   const busy = (await BusySeconds(session)) - before;
-  return 100 * busy / ((Date.now() - started) / 1000);
+  const browserBusy = CpuSince(browserBefore, BrowserCpuSeconds(pid));
+  const elapsed = (Date.now() - started) / 1000;
+  return {page: 100 * busy / elapsed, browser: 100 * browserBusy / elapsed};
 }
 
 async function Main() {
@@ -99,7 +133,7 @@ async function Main() {
     await Press(session, KeyEventOf('Enter'));
     await page.waitForFunction(() => pcTest.nowMs() >= 5000, {timeout: 60000});
     const presentsBefore = await page.evaluate(() => pcTest.stats().presents);
-    report.waitingCpuPercent = await MainThreadShare(page, seconds);
+    report.waitingCpu = await CpuShare(browser, page, seconds);
     report.presentsWhileWaiting = (await page.evaluate(() => pcTest.stats().presents)) - presentsBefore;
     // Key to canvas: a typed letter's cell, against the next animation frame.
     const delays = [], inFrame = [];
@@ -123,9 +157,10 @@ async function Main() {
     }
     report.keyToCanvasMs = Median(delays);
     report.keysDrawnBeforeNextFrame = `${inFrame.filter(Boolean).length}/${inFrame.length}`;
+    await page.close();
     const barePage = await browser.newPage();
     await barePage.goto(server.url + 'bare.html');
-    report.bareCpuPercent = await MainThreadShare(barePage, seconds);
+    report.bareCpu = await CpuShare(browser, barePage, seconds);
 
   } finally {
     await browser.close();
@@ -138,7 +173,8 @@ async function Main() {
   for (const row of report.weight) console.log(`  ${row.name.padEnd(12)} ${String(row.bytes).padStart(7)} B  ${String(row.gzip).padStart(7)} B`);
   console.log(`  total        ${(total / 1024).toFixed(1)} KiB compressed (goal 300 KB)`);
   console.log(`load to zolty's first frame: ${report.firstFrameMs.toFixed(1)} ms median of ${loads} (bare canvas page: ${report.bareFirstFrameMs.toFixed(1)} ms; goal 150 ms)`);
-  console.log(`main thread while zolty waits ${seconds} s: ${report.waitingCpuPercent.toFixed(3)} % of a core, ${report.presentsWhileWaiting} frames (bare page: ${report.bareCpuPercent.toFixed(3)} %; goal 0.5 %)`);
+  const {waitingCpu: cpu, bareCpu: bareCpu} = report;
+  console.log(`while zolty waits ${seconds} s in its line editor (${report.presentsWhileWaiting} frames drawn): page main thread ${cpu.page.toFixed(3)} %, whole browser ${cpu.browser.toFixed(2)} % of a core (bare page: ${bareCpu.page.toFixed(3)} %, ${bareCpu.browser.toFixed(2)} %; goal 0.5 %)`);
   console.log(`key to canvas: ${report.keyToCanvasMs.toFixed(2)} ms median; drawn before the next animation frame: ${report.keysDrawnBeforeNextFrame}`);
 }
 

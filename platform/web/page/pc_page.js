@@ -11,8 +11,8 @@
   const Cga = [0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
                0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff];
   const Pixel = Cga.map((rgb) => (0xff000000 | (rgb & 0xff) << 16 | (rgb & 0xff00) | rgb >> 16) >>> 0);
-  // The PC blinks characters 16 frames on, 16 off (the cursor twice as fast:
-  // the style sheet's animation, which the browser runs without the page).
+  // The PC blinks characters 16 frames on, 16 off. The cursor stands still:
+  // each blink of it would cost the browser a whole composited frame.
   const BlinkHalfMs = 800 / 3;
   // The cursor's scan lines as the BIOS sets them: underline, half block.
   const CursorLines = [[13, 14], [8, 15]];
@@ -85,7 +85,7 @@
   }
 
   // The hardware cursor: solid scan lines in the foreground of the cell it
-  // is on, over the canvas, blinking by the style sheet's animation.
+  // is on, over the canvas, so that moving it redraws no cell.
   function PlaceCursor() {
     const [row, column, visible, halfBlock] = shown.cursor;
     cursor.hidden = !visible || row < 0 || row >= Rows || column < 0 || column >= Columns;
@@ -163,11 +163,12 @@
   }
 
   // Scales the 720x400 screen by the largest whole number that fits the
-  // window, in device pixels, so that every pixel stays crisp.
+  // window below the page's head, in device pixels, so that every pixel
+  // stays crisp.
   function FitScreen() {
     const ratio = window.devicePixelRatio || 1;
     const room = $('stage').clientWidth * ratio;
-    const tall = (window.innerHeight - 40) * ratio;
+    const tall = (window.innerHeight - $('stage').offsetTop - 8) * ratio;
     const scale = Math.max(1, Math.floor(Math.min(room / Width, tall / Height)));
     canvas.style.width = (Width * scale / ratio) + 'px';
     canvas.style.height = (Height * scale / ratio) + 'px';
@@ -403,7 +404,6 @@
     screen: () => ({cells: Array.from(shown.cells), cursor: shown.cursor.slice(), mono: shown.mono}),
     freezeBlink() {
       blinkFrozen = true;
-      cursor.classList.add('steady');
       if (run) Repaint(shown.cells, () => true);
     },
     setDiskLimit: (bytes) => { diskLimit = bytes; },
