@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <clocale>
+#include <cstdlib>
 #include <map>
 #include <memory>
 
@@ -144,6 +145,21 @@ std::string NormalizedCodeset(std::string_view codeset) {
 }
 
 std::string LocaleCodeset() {
+  // A locale named for UTF-8 needs no loading (and a terminal set up for it
+  // speaks UTF-8 even where the locale itself is missing).
+  std::string_view name;
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') {
+      name = value;
+      break;
+    }
+  }
+  const std::size_t dot = name.find('.');
+  if (dot != std::string_view::npos &&
+      NormalizedCodeset(name.substr(dot + 1, name.find('@') - dot - 1)) == "UTF8") {
+    return "UTF-8";
+  }
   const char* const before = std::setlocale(LC_CTYPE, nullptr);
   const std::string kept = before != nullptr ? before : "C";
   std::string codeset = "ANSI_X3.4-1968";

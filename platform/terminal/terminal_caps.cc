@@ -94,6 +94,12 @@ void TakeKind(TerminalCaps& caps, const TerminalKind& kind) {
   caps.answers_queries = kind.answers_queries;
 }
 
+// A name whose colours the table knows for sure: the first frame needs no
+// terminfo entry read for it.
+bool NameSettlesColours(std::string_view term) {
+  return KindOfTerm(term).own_colour || Matches("*-256color*", term) || Matches("*-direct*", term);
+}
+
 std::string_view Env(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr ? std::string_view(value) : std::string_view();
@@ -166,6 +172,7 @@ TerminalEnvironment EnvironmentOfProcess() {
   environment.in_tmux = !Env("TMUX").empty();
   environment.in_kitty = !Env("KITTY_WINDOW_ID").empty();
   environment.charset = &OutputCharset::For(LocaleCodeset());
+  if (NameSettlesColours(environment.term)) return environment;
   if (const std::optional<TerminfoColours> entry = ReadTerminfoColours(environment.term)) {
     environment.terminfo_colours = entry->colours;
     environment.terminfo_direct = entry->direct;

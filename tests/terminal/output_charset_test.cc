@@ -81,6 +81,16 @@ TEST(OutputCharset, TheLocalesCodesetIsReadAndTheProcessStaysInC) {
   EXPECT_EQ(LocaleCodeset(), "ANSI_X3.4-1968");
   EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C");
   unsetenv("LC_ALL");
+  // Named for UTF-8: taken without loading, even where the locale is missing.
+  setenv("LC_CTYPE", "xx_YY.utf8@frob", 1);
+  EXPECT_EQ(LocaleCodeset(), "UTF-8");
+  setenv("LC_CTYPE", "", 1);
+  setenv("LANG", "C.UTF-8", 1);
+  EXPECT_EQ(LocaleCodeset(), "UTF-8");
+  setenv("LANG", "C", 1);
+  EXPECT_EQ(LocaleCodeset(), "ANSI_X3.4-1968");
+  unsetenv("LC_CTYPE");
+  unsetenv("LANG");
 }
 
 }  // namespace
