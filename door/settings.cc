@@ -107,7 +107,11 @@ std::string ZoltyPath(const Settings& settings) {
   if (!settings.zolty.empty()) return settings.zolty;
   std::error_code error;
   const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-  return (error ? std::filesystem::path("/usr/bin") : self.parent_path()) / "zolty";
+  const std::filesystem::path bin = error ? std::filesystem::path("/usr/bin") : self.parent_path();
+  // Installed, zolty is a game (/usr/games) and the door a tool (/usr/bin).
+  const std::filesystem::path beside = bin / "zolty";
+  if (std::filesystem::exists(beside, error)) return beside;
+  return (bin.parent_path() / "games" / "zolty").string();
 }
 
 std::int64_t ProcessLimit(const Settings& settings) {

@@ -14,7 +14,7 @@ constexpr const char* DefaultConfigPath = "/etc/zolty-door.conf";
 struct Settings {
   std::string spool = "/var/spool/zolty-door";  // finished requests: tmp/, new/, done/
   std::string work = "/var/lib/zolty-door";     // the sessions' private directories and slots
-  std::string zolty;                            // empty: the zolty beside this program
+  std::string zolty;                            // empty: beside this program, or in ../games
   std::string log;                              // a file to append to; empty: syslog
   std::int64_t sessions = 100;                  // sessions at once
   std::int64_t wall_time_s = 3600;              // one session's time, from its start
@@ -35,7 +35,8 @@ SettingsRead ReadSettings(const std::string& path, bool missing_is_default = tru
 // The same from text, for the file's contents.
 SettingsRead ParseSettings(const std::string& text, const std::string& origin);
 
-// The zolty the door runs: the setting, or the one beside this program.
+// The zolty the door runs: the setting, or the one beside this program, or
+// the one in the games folder beside its folder (/usr/bin, /usr/games).
 std::string ZoltyPath(const Settings& settings);
 // The process limit for the door's user as a whole.
 std::int64_t ProcessLimit(const Settings& settings);

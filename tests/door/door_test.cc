@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <sstream>
 
 #include "requester/texts.h"
 #include "tests/door/caller.h"
@@ -234,6 +235,52 @@ TEST_F(Door, AFullDoorSaysSoAndAFreedPlaceTakesTheNextCaller) {
   Caller third(server);
   EXPECT_TRUE(third.PumpUntil([&] { return third.RowStartsWith(15, "Hit Enter For..."); }))
       << third.Received();
+}
+
+// What zolty gets from the door, seen by programs put in its place: its
+// limits (prlimit prints its own) and its environment (env prints it).
+TEST_F(Door, ZoltyRunsWithinTheLimitsAndGetsNothingOfTheServer) {
+  const struct {
+    const char* program;
+    std::vector<std::string> shown;   // each a row of the screen holds
+    std::vector<std::string> absent;  // no row holds
+  } cases[] = {
+      {"/usr/bin/prlimit", {"CORE ", "CPU ", "FSIZE ", "NOFILE ", "NPROC "}, {}},
+      {"/usr/bin/env",
+       {"TERM=xterm-256color", "HOME=", "SDL_AUDIODRIVER=none", "LC_ALL=C.UTF-8"},
+       {"SSH_", "USER=", "MAIL="}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program);
+    DoorServer server({std::string("zolty = ") + c.program +
+                           "\nfile_size_bytes = 8192\ncpu_time_s = 7\nprocesses = 50\n",
+                       ""});
+    ASSERT_TRUE(server.Running()) << server.SshdLog();
+    Caller caller(server);
+    ASSERT_TRUE(caller.WaitForEnd()) << caller.Received();
+    const std::string& shown = caller.Received();
+    for (const std::string& text : c.shown) EXPECT_NE(shown.find(text), std::string::npos) << text;
+    for (const std::string& text : c.absent) EXPECT_EQ(shown.find(text), std::string::npos) << text;
+    if (std::string(c.program).ends_with("prlimit")) {
+      // RESOURCE DESCRIPTION SOFT HARD UNITS, the description's words between.
+      const auto limits = [&](const std::string& resource) {
+        const auto at = shown.find("\n" + resource + " ");
+        const std::string line = shown.substr(at + 1, shown.find('\r', at + 1) - at - 1);
+        std::istringstream words(line);
+        std::vector<std::string> all;
+        for (std::string word; words >> word;) all.push_back(word);
+        return all.size() >= 3 ? all[all.size() - 3] + " " + all[all.size() - 2] : line;
+      };
+      EXPECT_EQ(limits("FSIZE"), "8192 8192");
+      EXPECT_EQ(limits("CPU"), "7 12");
+      EXPECT_EQ(limits("NPROC"), "50 50");
+      EXPECT_EQ(limits("CORE"), "0 0");
+      EXPECT_EQ(limits("NOFILE"), "64 64");
+    }
+    EXPECT_TRUE(server.WaitForLog("zolty ended (exit status 0); no complete request"))
+        << server.DoorLog();
+    ExpectCleanEnd(server);
+  }
 }
 
 // The block as shipped opens the door to anyone when the user's password is
