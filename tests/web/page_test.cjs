@@ -176,6 +176,10 @@ async function RunCase(browser, url, options, variant) {
     const wanted = expected.exit_code >= 0 ? expected.exit_code : null;
     if (exitCode !== wanted) failures.push(`exit status ${exitCode}, native ${wanted}`);
     failures.push(...await CheckPixels(page, path.join(options.expected, name + '.png')));
+    const sounds = JSON.stringify(await page.evaluate(() => pcTest.sounds()));
+    if (sounds !== JSON.stringify(expected.sounds)) {
+      failures.push(`speaker ${sounds}, native ${JSON.stringify(expected.sounds)}`);
+    }
     failures.push(...await CheckDownloads(page, downloads, path.join(options.expected, name + '.files'), expected.files));
   } finally {
     await page.close();
@@ -200,6 +204,23 @@ function Variants(name, scriptsFolder) {
   return variants;
 }
 
+// A browser without WebAssembly gets a clear message, and no program starts.
+async function WithoutWebAssembly(browser, url) {
+  const page = await browser.newPage();
+  try {
+    await page.evaluateOnNewDocument(() => { delete window.WebAssembly; });
+    await page.goto(url + '?run=zolty', {waitUntil: 'load'});
+    const status = await page.evaluate(() => document.getElementById('status').textContent);
+    const running = await page.evaluate(() => !!window.pcTest && pcTest.running());
+    if (!/cannot run WebAssembly/.test(status) || running) {
+      return [`without WebAssembly the page says "${status}"${running ? ' and runs zolty' : ''}`];
+    }
+    return [];
+  } finally {
+    await page.close();
+  }
+}
+
 async function Main() {
   const options = Arguments();
   const server = await Serve(options.page);
@@ -220,6 +241,9 @@ async function Main() {
         }
       }
     }
+    const failures = await WithoutWebAssembly(browser, server.url);
+    if (failures.length) ++failed;
+    console.log(`${failures.length ? 'FAIL' : 'ok  '} a browser without WebAssembly${failures.length ? '\n  ' + failures.join('\n  ') : ''}`);
   } finally {
     await browser.close();
     server.stop();

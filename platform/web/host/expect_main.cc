@@ -1,7 +1,7 @@
 // web_expect: what the browser edition must show for a key script, made on
 // the scripted back end: the screen at each shot and at the end (cells,
-// attributes and cursor), the screenshot tool's PNG of the end, the exit
-// code and the files the program wrote.
+// attributes and cursor), the screenshot tool's PNG of each, the speaker's
+// bells and tones, the exit code and the files the program wrote.
 //
 //   web_expect --font FONT --out FOLDER [--disk-limit BYTES] SCRIPT
 //
@@ -152,10 +152,17 @@ int Expect(const std::string& script_path, const std::string& font_path, const f
   }
   const pc::Snapshot& final_screen = backend.FinalScreen();
   WriteScreenshot(out / (name + ".png"), final_screen, font);
+  std::string sounds;
+  for (const pc::SoundEvent& sound : backend.Sounds()) {
+    sounds += std::string(sounds.empty() ? "" : ", ") + "[" +
+              std::to_string(static_cast<int>(sound.kind)) + ", " + std::to_string(sound.tone_hz) +
+              "]";
+  }
   std::ofstream json(out / (name + ".json"), std::ios::binary);
   json << "{\n  \"program\": \"" << (script.program == record::Program::Zolty ? "zolty" : "tormex")
        << "\",\n  \"exit_code\": " << exit_code << ",\n  \"end_ns\": " << backend.NowNs()
        << ",\n  \"disk_limit\": " << (disk_limit ? std::to_string(*disk_limit) : "null")
+       << ",\n  \"sounds\": [" << sounds << "]"
        << ",\n  \"files\": [" << files << "],\n  \"shots\": [\n    " << shots
        << "],\n  \"final\": " << ScreenJson("final", final_screen) << "\n}\n";
   if (!json.flush()) throw std::runtime_error("cannot write " + (out / (name + ".json")).string());

@@ -265,8 +265,10 @@
     return oscillator;
   }
 
+  // The speaker as the program drives it: 0 the bell, 1 a tone of toneHz,
+  // 2 the tone off.
   function Sound(kind, toneHz) {
-    stats.sounds = (stats.sounds || 0) + 1;
+    run.sounds.push([kind, toneHz]);
     if (!audio) return;
     const now = audio.context.currentTime;
     if (kind === 0) {  // the bell, after the bells before it
@@ -345,7 +347,10 @@
     run.running = false;
     run.exitCode = exitCode;
     clearTimeout(run.blinkTimer);
-    Sound(2, 0);
+    if (audio && audio.tone) {  // a tone still on ends with the program
+      audio.tone.stop();
+      audio.tone = null;
+    }
     cursor.hidden = true;
     $('status').textContent = `${run.name} ended (exit status ${exitCode}). Choose a program to run it again.`;
     document.body.classList.remove('running');
@@ -372,6 +377,7 @@
     stats.presents = 0;
     stats.firstFrameMs = null;
     run = {name, running: true, input: [], wake: null, timer: 0, blinkTimer: 0, files: new Map(),
+           sounds: [],
            exitCode: null, glyphs: null, startMs: performance.now(), module: null};
     const current = run;
     document.body.classList.add('running');
@@ -409,6 +415,7 @@
     setDiskLimit: (bytes) => { diskLimit = bytes; },
     stats: () => Object.assign({}, stats),
     files: () => run ? [...run.files.keys()] : [],
+    sounds: () => run ? run.sounds.slice() : [],
     waiting: () => !!(run && run.wake),
   };
 
