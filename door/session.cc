@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -103,6 +104,14 @@ int RunSession(const Settings& settings) {
   LogLine("started in place " + std::to_string(slot->number));
 
   const ZoltyOutcome outcome = RunZoltyProcess(settings, directory);
+  if (outcome.start_error != 0) {
+    LogLine("zolty could not be started: " + ZoltyPath(settings) + ": " +
+            std::strerror(outcome.start_error));
+    std::error_code ignored;
+    fs::remove_all(directory, ignored);
+    Tell("The door is closed for now. Please call again later.");
+    return 1;
+  }
   const std::string ending = EndText(outcome, settings);
   const auto request = FinishedRequest(directory);
   bool lost = false;

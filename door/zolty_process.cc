@@ -39,7 +39,7 @@ sigset_t HeldSignals() {
 // In the child, between fork and exec: only async-signal-safe calls.
 [[noreturn]] void StartZolty(const std::string& zolty, const std::string& directory,
                              char* const* argv, char* const* envp, const std::vector<Limit>& limits,
-                             pid_t door, const sigset_t& before) {
+                             pid_t door, const sigset_t& before, int report_fd) {
   setpgid(0, 0);
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != door) _exit(126);
@@ -51,8 +51,12 @@ sigset_t HeldSignals() {
   }
   signal(SIGPIPE, SIG_DFL);
   sigprocmask(SIG_SETMASK, &before, nullptr);
-  close_range(3, ~0U, 0);
+  // The report pipe stays open, to be closed by a successful exec.
+  if (report_fd != 3 && (dup2(report_fd, 3) < 0 || fcntl(3, F_SETFD, FD_CLOEXEC) < 0)) _exit(126);
+  close_range(4, ~0U, 0);
   execve(zolty.c_str(), argv, envp);
+  const int error = errno;
+  [[maybe_unused]] const ssize_t wrote = write(3, &error, sizeof error);
   _exit(127);
 }
 
@@ -96,14 +100,27 @@ ZoltyOutcome RunZoltyProcess(const Settings& settings, const std::string& direct
       {RLIMIT_NOFILE, 64, 64},
   };
 
-  const pid_t door = getpid();
-  const pid_t child = fork();
-  if (child == 0) StartZolty(zolty, directory, argv, envp.data(), limits, door, before);
   ZoltyOutcome outcome;
-  if (child < 0) {
-    outcome.status = W_EXITCODE(126, 0);
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) {
+    outcome.start_error = errno;
     return outcome;
   }
+  const pid_t door = getpid();
+  const pid_t child = fork();
+  if (child == 0) StartZolty(zolty, directory, argv, envp.data(), limits, door, before, report[1]);
+  close(report[1]);
+  if (child < 0) {
+    outcome.start_error = errno;
+    close(report[0]);
+    return outcome;
+  }
+  // Nothing comes through the pipe when zolty's program is running.
+  int exec_error = 0;
+  while (read(report[0], &exec_error, sizeof exec_error) < 0 && errno == EINTR) {
+  }
+  close(report[0]);
+  outcome.start_error = exec_error;
   setpgid(child, child);
   tcsetpgrp(STDIN_FILENO, child);
 

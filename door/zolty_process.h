@@ -19,7 +19,8 @@ enum class ZoltyEnd {
 
 struct ZoltyOutcome {
   ZoltyEnd end = ZoltyEnd::Ended;
-  int status = 0;  // zolty's wait status
+  int status = 0;       // zolty's wait status
+  int start_error = 0;  // why zolty could not be started (an errno), or 0
 };
 
 // Starts zolty in directory and waits for it; signals are held for the

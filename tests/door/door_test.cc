@@ -283,6 +283,20 @@ TEST_F(Door, ZoltyRunsWithinTheLimitsAndGetsNothingOfTheServer) {
   }
 }
 
+TEST_F(Door, AZoltyThatCannotStartClosesTheDoorWithAWord) {
+  DoorServer server({"zolty = /nonexistent/zolty\n", ""});
+  ASSERT_TRUE(server.Running()) << server.SshdLog();
+  Caller caller(server);
+  ASSERT_TRUE(caller.WaitForEnd());
+  EXPECT_EQ(caller.Status(), 1);
+  EXPECT_NE(caller.Received().find("The door is closed for now."), std::string::npos)
+      << caller.Received();
+  EXPECT_TRUE(server.WaitForLog(
+      "zolty could not be started: /nonexistent/zolty: No such file or directory"))
+      << server.DoorLog();
+  ExpectCleanEnd(server);
+}
+
 // The block as shipped opens the door to anyone when the user's password is
 // empty; with a password set, a caller without a key stays out.
 TEST_F(Door, AnOpenDoorLetsInACallerWithoutAKey) {
