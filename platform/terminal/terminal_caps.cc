@@ -86,8 +86,11 @@ ColourDepth DepthOfColours(int colours) {
   return C8;
 }
 
+// The terminal has named itself: its kind's ways, and its colours where they
+// are the program's own (an xterm's depend on how it was built: TERM's
+// entry stays the word on them).
 void TakeKind(TerminalCaps& caps, const TerminalKind& kind) {
-  caps.colour = std::max(caps.colour, kind.colour);
+  if (kind.own_colour) caps.colour = std::max(caps.colour, kind.colour);
   caps.blink = kind.blink;
   caps.erase_keeps_colour = kind.erase_keeps_colour;
   caps.synchronized_update = caps.synchronized_update || kind.synchronized_update;

@@ -21,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -159,9 +160,11 @@ void RunJobShell(pid_t probe, int& status) {
 class PtyRun {
  public:
   PtyRun(const std::string& scenario, const std::string& term, const std::string& locale,
-         int rows = 25, int columns = 80)
+         int rows = 25, int columns = 80, std::optional<pc::ColourDepth> depth = std::nullopt)
       : terminal_(rows, columns,
-                  term == "linux" ? pc::ColourDepth::Ansi8 : pc::ColourDepth::Palette256) {
+                  depth             ? *depth
+                  : term == "linux" ? pc::ColourDepth::Ansi8
+                                    : pc::ColourDepth::Palette256) {
     char directory[] = "/tmp/terminal_probe_XXXXXX";
     report_path_ = std::string(mkdtemp(directory)) + "/report";
     setenv("PROBE_REPORT", report_path_.c_str(), 1);
@@ -513,21 +516,20 @@ TEST(TerminalPty, KittyKeyboardIsTurnedOnWhenOfferedAndOffAtTheEnd) {
   ExpectHandedBack(run, "kitty");
 }
 
-TEST(TerminalPty, AnXtermThatNamesItselfIsDrawnIn256ColoursThoughTermSaysEight) {
-  PtyRun run("draw", "xterm", "C.UTF-8");
-  run.AnswerVersionAs("XTerm(379)");
+// foot as TERM=xterm-256color (over ssh, say): once it has named itself the
+// screen is drawn (again, if its answer came after the first frame) in its
+// 24-bit colours.
+TEST(TerminalPty, ATerminalThatNamesItselfIsDrawnInItsOwnColours) {
+  PtyRun run("draw", "xterm-256color", "C.UTF-8", 25, 80, pc::ColourDepth::TrueColour);
+  run.AnswerVersionAs("foot(1.13.1)");
   const Report expected = DrawnScreen();
   run.PumpUntilShown(expected);
   EXPECT_EQ(run.terminal().DifferenceFrom(expected.cells, expected.cursor), "");
-  EXPECT_NE(run.received().find("38;5;"), std::string::npos);
+  EXPECT_NE(run.received().find("38;2;"), std::string::npos);
   run.Send("\x1b");
   ASSERT_TRUE(WIFEXITED(run.WaitForExit()));
 }
 
-// What each kind of terminal gets at the start and at the hand-back: paste
-// reports on and off, the queries only where they are safe, the Linux
-// console's UTF-8 switch undone where the locale is not UTF-8, and the
-// character set never left in the DEC graphics.
 TEST(TerminalPty, StartAndHandBackSequencesOfEachTerminalKind) {
   const std::string paste_on = "\x1b[?2004h", paste_off = "\x1b[?2004l";
   const std::string queries = "\x1b[?2026$p\x1b[?u", version = "\x1b[>0q";

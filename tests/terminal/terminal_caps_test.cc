@@ -141,7 +141,14 @@ TEST(TerminalCaps, TheVersionAnswerTurnsTheGuessIntoTheTerminalsOwnKind) {
     const char* version;
     Expected caps;
   } rows[] = {
-      {"xterm as TERM=xterm", Terminal("xterm", 8), "XTerm(379)", {C256, T, true, false, true}},
+      {"xterm keeps TERM's 8 colours",
+       Terminal("xterm", 8),
+       "XTerm(379)",
+       {C8, T, true, false, true}},
+      {"xterm keeps TERM's 16 colours",
+       Terminal("xterm-16color", 16),
+       "XTerm(379)",
+       {C16, T, true, false, true}},
       {"kitty over ssh as xterm-256color",
        Terminal("xterm-256color", 256),
        "kitty(0.26.5)",
@@ -150,7 +157,10 @@ TEST(TerminalCaps, TheVersionAnswerTurnsTheGuessIntoTheTerminalsOwnKind) {
        Terminal("xterm-256color", 256),
        "foot(1.13.1)",
        {C24, T, true, true, true}},
-      {"tmux as screen", Terminal("screen", 8), "tmux 3.3a", {C256, T, true, false, true}},
+      {"tmux as screen",
+       Terminal("screen-256color", 256),
+       "tmux 3.3a",
+       {C256, T, true, false, true}},
       {"a name the table lacks",
        Terminal("xterm-16color", 16),
        "Frob(1)",
