@@ -45,12 +45,14 @@ char32_t ControlCharacter(char32_t character, Modifiers modifiers) {
 
 }  // namespace
 
-KeyDecoder::KeyDecoder() {
-  Reset();
+KeyDecoder::KeyDecoder() = default;
+
+void KeyDecoder::Prepare() {
+  if (input_ == nullptr) Reset();
 }
 
 KeyDecoder::~KeyDecoder() {
-  termpaint_input_free(input_);
+  if (input_ != nullptr) termpaint_input_free(input_);
 }
 
 void KeyDecoder::Reset() {
@@ -63,6 +65,7 @@ void KeyDecoder::Reset() {
 
 void KeyDecoder::Feed(std::string_view bytes, std::int64_t now_ns,
                       std::vector<InputEvent>& events) {
+  Prepare();
   events_ = &events;
   now_ns_ = now_ns;
   converted_.clear();
@@ -87,6 +90,7 @@ std::int64_t KeyDecoder::FlushDeadlineNs() const {
 }
 
 void KeyDecoder::Flush(std::int64_t now_ns, std::vector<InputEvent>& events) {
+  if (input_ == nullptr) return;
   const int held = termpaint_input_peek_buffer_length(input_);
   held_since_ns_ = NoDeadline;
   if (held == 0) return;
@@ -99,7 +103,7 @@ void KeyDecoder::Flush(std::int64_t now_ns, std::vector<InputEvent>& events) {
 }
 
 int KeyDecoder::HeldBytes() const {
-  return termpaint_input_peek_buffer_length(input_);
+  return input_ == nullptr ? 0 : termpaint_input_peek_buffer_length(input_);
 }
 
 void KeyDecoder::OnEvent(void* self, termpaint_event_* event) {

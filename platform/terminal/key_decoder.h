@@ -37,6 +37,10 @@ class KeyDecoder {
   // The character set that the terminal's bytes come in (the locale's).
   void SetInputCodeset(std::string_view codeset) { input_charset_ = InputCharset(codeset); }
 
+  // Sets the parser up (about a millisecond's work), if not yet done: the
+  // back end does it once the first frame is out; the first input does it
+  // otherwise.
+  void Prepare();
   // Takes bytes from the terminal and appends the events they complete.
   void Feed(std::string_view bytes, std::int64_t now_ns, std::vector<InputEvent>& events);
   // When the bytes held back must be taken as they are; NoDeadline if none.

@@ -249,6 +249,7 @@ void TerminalBackend::Present(const Display& display) {
   const Frame frame = FrameOf(display, caps_, BlinkVisible(NowNs()));
   frame_blinks_ = frame.blinks;
   Write(RenderFrame(state_, frame, caps_));
+  decoder_.Prepare();  // after the first frame, which must not wait for it
 }
 
 void TerminalBackend::RingDueBells(std::int64_t now_ns) {
