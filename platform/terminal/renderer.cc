@@ -10,9 +10,11 @@
 namespace pc {
 namespace {
 
-constexpr int WindowRows = ScreenRows - 1;  // rows 1-24 scroll; row 25 stays
-constexpr int MaxScrollRows = 3;
 constexpr std::size_t SynchronizeAbove = 64;  // smaller frames arrive in one piece anyway
+// A plain difference this short is sent as it is: no other way can be much shorter.
+constexpr std::size_t TryOtherWaysAbove = 32;
+// Scrolls tried by bytes, the ones that bring the most rows into place first.
+constexpr std::size_t MaxScrollsTried = 6;
 
 void AppendNumber(std::string& out, int value) {
   char digits[12];
@@ -87,14 +89,6 @@ void AppendColour(std::string& out, bool background, int colour, const TerminalC
 
 int CellIndex(int row, int column) {
   return row * ScreenColumns + column;
-}
-
-int RowDifference(const CellGrid& a, int row_a, const CellGrid& b, int row_b) {
-  int differing = 0;
-  for (int column = 0; column < ScreenColumns; ++column) {
-    differing += a[CellIndex(row_a, column)] == b[CellIndex(row_b, column)] ? 0 : 1;
-  }
-  return differing;
 }
 
 // One frame's bytes, built up while the state follows the terminal.
@@ -185,29 +179,51 @@ class FrameWriter {
     }
   }
 
-  // Scrolls rows 1-24 up inside a scroll region; the new rows come in blank
-  // in the pen's background where the terminal fills them so.
-  void ScrollWindow(int count, Pen pen) {
+  // Scrolls rows top..bottom (from 0) up by count rows, or down by -count,
+  // inside a scroll region; the rows that come in are blank in the pen's
+  // background where the terminal fills them so.
+  void ScrollRegion(int top, int bottom, int count, Pen pen) {
     const Pen blank_pen = pen & PenBackground;
-    out_ += "\x1b[1;";
-    AppendNumber(out_, WindowRows);
-    out_ += 'r';  // the region moves the cursor home
-    state_.row = 0;
-    state_.column = 0;
-    Move(WindowRows - 1, 0);
+    const bool whole_terminal = top == 0 && bottom == ScreenRows - 1 && caps_.rows == ScreenRows;
+    if (!whole_terminal) {
+      out_ += "\x1b[";
+      AppendNumber(out_, top + 1);
+      out_ += ';';
+      AppendNumber(out_, bottom + 1);
+      out_ += 'r';  // the region moves the cursor home
+      state_.row = 0;
+      state_.column = 0;
+    }
+    Move(count > 0 ? bottom : top, 0);
     if (caps_.erase_keeps_colour && (!state_.pen || (*state_.pen & PenBackground) != blank_pen)) {
       SetPen(pen);
     }
-    out_.append(static_cast<std::size_t>(count), '\n');
-    out_ += "\x1b[r";
-    state_.row = 0;
-    state_.column = 0;
+    const int rows = count > 0 ? count : -count;
+    for (int i = 0; i < rows; ++i) out_ += count > 0 ? "\n" : "\x1bM";
+    if (!whole_terminal) {
+      out_ += "\x1b[r";
+      state_.row = 0;
+      state_.column = 0;
+    }
     CellGrid& cells = state_.cells;
-    std::copy(cells.begin() + CellIndex(count, 0), cells.begin() + CellIndex(WindowRows, 0),
-              cells.begin());
+    const auto row_start = [&cells](int row) { return cells.begin() + CellIndex(row, 0); };
     const ScreenCell fill = caps_.erase_keeps_colour ? ScreenCell{' ', blank_pen} : UnknownCell;
-    std::fill(cells.begin() + CellIndex(WindowRows - count, 0),
-              cells.begin() + CellIndex(WindowRows, 0), fill);
+    if (count > 0) {
+      std::copy(row_start(top + rows), row_start(bottom + 1), row_start(top));
+      std::fill(row_start(bottom + 1 - rows), row_start(bottom + 1), fill);
+    } else {
+      std::copy_backward(row_start(top), row_start(bottom + 1 - rows), row_start(bottom + 1));
+      std::fill(row_start(top), row_start(top + rows), fill);
+    }
+  }
+
+  // Clears from the start of a row to the end of the screen in the pen's background.
+  void ClearFrom(int row, Pen pen) {
+    Move(row, 0);
+    if (!state_.pen || (*state_.pen & PenBackground) != (pen & PenBackground)) SetPen(pen);
+    out_ += "\x1b[J";
+    std::fill(state_.cells.begin() + CellIndex(row, 0), state_.cells.end(),
+              ScreenCell{' ', static_cast<Pen>(pen & PenBackground)});
   }
 
  private:
@@ -217,21 +233,74 @@ class FrameWriter {
   bool in_graphics_ = false;  // the DEC special graphics set is switched in
 };
 
-// The cells that would differ after scrolling the window up by count rows,
-// plus what the scroll itself costs, against the cells that differ now.
-int ScrollGain(const CellGrid& shown, const CellGrid& target, int count, bool fills_blank) {
-  int plain = 0, scrolled = 20;
-  for (int row = 0; row < WindowRows; ++row) {
-    plain += RowDifference(shown, row, target, row);
-    if (row + count < WindowRows) {
-      scrolled += RowDifference(shown, row + count, target, row);
-    } else {
-      for (int column = 0; column < ScreenColumns; ++column) {
-        scrolled += fills_blank && IsBlank(target[CellIndex(row, column)]) ? 0 : 1;
+// One way of bringing the terminal to the frame, before the rows are drawn
+// by difference: nothing, a clear of the whole screen, a clear from a row
+// on, or a scroll of a region.
+struct Plan {
+  enum class Kind : std::uint8_t { Difference, Clear, ClearFrom, Scroll };
+  Kind kind = Kind::Difference;
+  int top = 0;     // scroll: the region's first row; clear from: the row
+  int bottom = 0;  // scroll: the region's last row
+  int count = 0;   // scroll: rows up (> 0) or down (< 0)
+};
+
+std::uint64_t RowHash(const CellGrid& cells, int row) {
+  std::uint64_t hash = 1469598103934665603ULL;  // FNV-1a over the row's cells
+  for (int column = 0; column < ScreenColumns; ++column) {
+    const ScreenCell& cell = cells[CellIndex(row, column)];
+    hash = (hash ^ cell.character) * 1099511628211ULL;
+    hash = (hash ^ cell.pen) * 1099511628211ULL;
+  }
+  return hash;
+}
+
+bool SameRow(const CellGrid& a, int row_a, const CellGrid& b, int row_b) {
+  return std::equal(a.begin() + CellIndex(row_a, 0), a.begin() + CellIndex(row_a + 1, 0),
+                    b.begin() + CellIndex(row_b, 0));
+}
+
+// The scrolls worth trying, found by comparing rows: for every distance up
+// or down, each run of rows that the terminal already shows that far away,
+// as a region with the rows that come in; the ones bringing most rows into
+// place first.
+std::vector<Plan> ScrollPlans(const CellGrid& shown, const CellGrid& target) {
+  std::array<std::uint64_t, ScreenRows> shown_hash{}, target_hash{};
+  for (int row = 0; row < ScreenRows; ++row) {
+    shown_hash[row] = RowHash(shown, row);
+    target_hash[row] = RowHash(target, row);
+  }
+  const auto moved_here = [&](int row, int from) {
+    return from >= 0 && from < ScreenRows && shown_hash[from] == target_hash[row] &&
+           SameRow(shown, from, target, row);
+  };
+  std::vector<std::pair<int, Plan>> found;  // rows brought into place, plan
+  for (int count = -(ScreenRows - 1); count < ScreenRows; ++count) {
+    if (count == 0) continue;
+    for (int row = 0; row < ScreenRows;) {
+      if (!moved_here(row, row + count)) {
+        ++row;
+        continue;
       }
+      int gained = 0, last = row;
+      while (last < ScreenRows && moved_here(last, last + count)) {
+        gained +=
+            shown_hash[last] == target_hash[last] && SameRow(shown, last, target, last) ? 0 : 1;
+        ++last;
+      }
+      // Rows row..last-1 come from count rows away; the region holds both.
+      const int top = count > 0 ? row : row + count;
+      const int bottom = count > 0 ? last - 1 + count : last - 1;
+      if (gained > 0) found.push_back({gained, Plan{Plan::Kind::Scroll, top, bottom, count}});
+      row = last;
     }
   }
-  return plain - scrolled;
+  std::stable_sort(found.begin(), found.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<Plan> plans;
+  for (std::size_t i = 0; i < found.size() && i < MaxScrollsTried; ++i) {
+    plans.push_back(found[i].second);
+  }
+  return plans;
 }
 
 std::string ShapeSequence(CursorShape shape, const TerminalCaps& caps) {
@@ -339,15 +408,18 @@ std::string DefaultCursorShape(const TerminalCaps& caps) {
   return caps.cursor == CursorStyle::LinuxConsole ? "\x1b[?0c" : "\x1b[0 q";
 }
 
-std::string RenderFrame(TerminalState& state, const Frame& frame, const TerminalCaps& caps) {
+namespace {
+
+// The bytes of one plan; state becomes the result.
+std::string RenderPlan(TerminalState& state, const Frame& frame, const TerminalCaps& caps,
+                       const Plan& plan) {
   FrameWriter writer(state, caps);
   std::string& out = writer.Out();
   const HardwareCursor& cursor = frame.cursor;
   const bool cursor_shown = cursor.visible && cursor.row >= 0 && cursor.row < ScreenRows &&
                             cursor.column >= 0 && cursor.column < ScreenColumns;
 
-  const bool fresh = !state.known;
-  if (fresh) {
+  if (plan.kind == Plan::Kind::Clear) {
     state.known = true;
     state.row = 0;
     state.column = 0;
@@ -369,16 +441,11 @@ std::string RenderFrame(TerminalState& state, const Frame& frame, const Terminal
     out += "\x1b[?25l";
     state.cursor_visible = false;
   }
-  int best_count = 0, best_gain = 0;
-  for (int count = 1; count <= MaxScrollRows && !fresh; ++count) {
-    const int gain = ScrollGain(state.cells, frame.cells, count, caps.erase_keeps_colour);
-    if (gain > best_gain) {
-      best_gain = gain;
-      best_count = count;
-    }
-  }
-  if (best_count > 0) {
-    writer.ScrollWindow(best_count, frame.pens[CellIndex(WindowRows - 1, ScreenColumns - 1)]);
+  if (plan.kind == Plan::Kind::Scroll) {
+    const int incoming = plan.count > 0 ? plan.bottom : plan.top;
+    writer.ScrollRegion(plan.top, plan.bottom, plan.count, frame.pens[CellIndex(incoming, 0)]);
+  } else if (plan.kind == Plan::Kind::ClearFrom) {
+    writer.ClearFrom(plan.top, *CommonBlankPen(frame));
   }
   for (int row = 0; row < ScreenRows; ++row) writer.DrawRow(row, frame);
 
@@ -394,6 +461,47 @@ std::string RenderFrame(TerminalState& state, const Frame& frame, const Terminal
     }
   }
   writer.EndGlyphs();
+  return std::move(out);
+}
+
+// The other ways worth trying beside a plain difference.
+std::vector<Plan> OtherPlans(const TerminalState& state, const Frame& frame,
+                             const TerminalCaps& caps) {
+  std::vector<Plan> plans = ScrollPlans(state.cells, frame.cells);
+  plans.push_back({Plan::Kind::Clear});
+  // A clear to the end of the screen fills with the current background
+  // only where erases keep the colour, and on a bigger terminal it would
+  // also clear the margin.
+  if (caps.erase_keeps_colour && caps.columns == ScreenColumns && caps.rows == ScreenRows &&
+      CommonBlankPen(frame)) {
+    for (int row = 1; row < ScreenRows; ++row) plans.push_back({Plan::Kind::ClearFrom, row});
+  }
+  return plans;
+}
+
+}  // namespace
+
+// The shortest of the ways found: the plain difference, a clear and redraw,
+// a clear from a row on, or a scroll of any region by any count first.
+std::string RenderFrame(TerminalState& state, const Frame& frame, const TerminalCaps& caps) {
+  std::string out;
+  if (!state.known) {
+    out = RenderPlan(state, frame, caps, {Plan::Kind::Clear});
+  } else {
+    TerminalState best_state = state;
+    out = RenderPlan(best_state, frame, caps, {});
+    if (out.size() > TryOtherWaysAbove) {
+      for (const Plan& plan : OtherPlans(state, frame, caps)) {
+        TerminalState trial = state;
+        std::string bytes = RenderPlan(trial, frame, caps, plan);
+        if (bytes.size() < out.size()) {
+          out = std::move(bytes);
+          best_state = trial;
+        }
+      }
+    }
+    state = best_state;
+  }
   if (caps.synchronized_update && out.size() > SynchronizeAbove) {
     out = "\x1b[?2026h" + out + "\x1b[?2026l";
   }

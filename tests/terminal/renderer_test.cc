@@ -193,6 +193,79 @@ TEST(Renderer, AScrollOfTheWindowIsSentAsAScroll) {
   }
 }
 
+// Rows first..last (from 0) move by count rows (up when positive); the
+// rows that come in are blank in 07h.
+void MoveRows(Display& display, int first, int last, int count) {
+  VideoBuffer& buffer = display.Current();
+  std::vector<std::uint8_t> rows(buffer.Data(), buffer.Data() + ShownBytes);
+  for (int row = first; row <= last; ++row) {
+    const int from = row + count;
+    for (int column = 0; column < ScreenColumns; ++column) {
+      const bool inside = from >= first && from <= last;
+      const std::size_t at = CellOffset(from, column);
+      buffer.StoreCell(CellOffset(row, column), inside ? rows[at] : ' ',
+                       inside ? rows[at + 1] : 0x07);
+    }
+  }
+}
+
+// A scroll of any region by any count goes as a scroll, not a redraw: the
+// whole screen (tormex's teletype), the window, part of the screen, down.
+TEST(Renderer, ScrollsOfAnyRegionAndCountAreSentAsScrolls) {
+  struct Case {
+    int first, last, count;
+    std::size_t most_bytes;
+  };
+  const Case cases[] = {
+      {0, 24, 1, 12}, {0, 23, 1, 20}, {0, 23, 3, 22}, {5, 20, -2, 24}, {10, 24, 5, 24},
+  };
+  for (const Case& c : cases) {
+    Display display;
+    Fill(display, ' ', 0x07);
+    for (int row = 0; row < ScreenRows; ++row) {
+      Print(display, row, 0, "Row " + std::to_string(row + 1) + " of the picture, with some text",
+            static_cast<std::uint8_t>(0x01 + row % 15));
+    }
+    display.Cursor() = {0, 0, false, CursorShape::Underline};
+    Screen screen(Caps(ColourDepth::TrueColour));
+    screen.Render(display);
+    MoveRows(display, c.first, c.last, c.count);
+    const std::string bytes = screen.Render(display);
+    const std::string rows =
+        std::to_string(c.first) + "-" + std::to_string(c.last) + " by " + std::to_string(c.count);
+    EXPECT_EQ(screen.Difference(display), "") << rows;
+    EXPECT_LE(bytes.size(), c.most_bytes) << rows << ": " << bytes;
+  }
+}
+
+// A change to a mostly blank screen clears and redraws, or clears from a
+// row on, when that is shorter than the difference.
+TEST(Renderer, AChangeToAMostlyBlankScreenComesFromAClear) {
+  struct Case {
+    const char* name;
+    int text_row;  // the one line left on the new screen
+    std::string_view clear;
+  };
+  const Case cases[] = {{"a line at the top", 0, "\x1b[2J"},
+                        {"a line below the picture", 12, "\x1b[J"}};
+  for (const Case& c : cases) {
+    Display display;
+    DrawEverything(display);
+    for (int row = 0; row < c.text_row; ++row) Print(display, row, 0, std::string(80, '#'), 0x1E);
+    display.Cursor() = {0, 0, false, CursorShape::Underline};
+    Screen screen(Caps(ColourDepth::TrueColour));
+    screen.Render(display);
+    for (int row = c.text_row; row < ScreenRows; ++row) {
+      Print(display, row, 0, std::string(80, ' '), 0x07);
+    }
+    Print(display, c.text_row, 0, "Thank you", 0x07);
+    const std::string bytes = screen.Render(display);
+    EXPECT_EQ(screen.Difference(display), "") << c.name;
+    EXPECT_NE(bytes.find(c.clear), std::string::npos) << c.name << ": " << bytes;
+    EXPECT_LE(bytes.size(), 56u) << c.name << ": " << bytes;
+  }
+}
+
 TEST(Renderer, CursorShownHiddenAndShaped) {
   Display display;
   Fill(display, ' ', 0x07);
@@ -272,8 +345,13 @@ TEST(Renderer, RandomRunsOfScreensAlwaysShowExactly) {
       Screen screen(Caps(depth, erase_keeps_colour));
       for (int frame = 0; frame < 150; ++frame) {
         const int action = static_cast<int>(random() % 6);
-        if (action == 0) {
+        if (action == 0 && random() % 2 == 0) {
           ScrollWindow(display, static_cast<std::uint8_t>(random() % 128));
+        } else if (action == 0) {
+          const int first = static_cast<int>(random() % ScreenRows);
+          const int last = first + static_cast<int>(random() % (ScreenRows - first));
+          const int count = static_cast<int>(random() % 7) - 3;
+          MoveRows(display, first, last, count);
         } else if (action == 1) {
           Fill(display, ' ', static_cast<std::uint8_t>(random()));
         } else {
