@@ -32,7 +32,8 @@ async function Launch({headless = true} = {}) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'pc-web-profile-'));
   const args = ['--disable-gpu', '--disable-quic', '--no-first-run',
                 '--disable-background-networking', '--disable-component-update', '--disable-sync',
-                '--autoplay-policy=no-user-gesture-required', '--force-color-profile=srgb'];
+                '--autoplay-policy=no-user-gesture-required', '--force-color-profile=srgb',
+                '--disable-dev-shm-usage'];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   const browser = await puppeteer.launch({executablePath: ChromiumPath, headless,
                                           userDataDir: profile, args,

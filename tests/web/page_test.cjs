@@ -131,8 +131,9 @@ async function CheckDownloads(page, downloads, expectedFolder, names) {
   return failures;
 }
 
-// Runs one script at the page: {name, breakKey, lastKey} say which break
-// chord to press and which key to press in place of the script's last one.
+// Runs one script at the page: {name, breakKey, lastKey, paste} say which
+// break chord to press, which key to press in place of the script's last
+// one, and whether text is pasted rather than typed.
 async function RunCase(browser, url, options, variant) {
   const {name} = variant;
   const expected = JSON.parse(fs.readFileSync(path.join(options.expected, name + '.json'), 'utf8'));
@@ -156,6 +157,12 @@ async function RunCase(browser, url, options, variant) {
       if (step.kind === 'shot') {
         failures.push(...await CheckScreen(page, `shot ${step.name}`, Expected(shots.shift()), step.atMs));
         failures.push(...await CheckPixels(page, path.join(options.expected, `${name}.${step.name}`)));
+      } else if (step.kind === 'type' && variant.paste) {
+        await page.evaluate((text) => {
+          const data = new DataTransfer();
+          data.setData('text/plain', text);
+          document.body.dispatchEvent(new ClipboardEvent('paste', {clipboardData: data, bubbles: true}));
+        }, step.text);
       } else if (step.kind === 'type') {
         for (const character of step.text) await TypeCharacter(session, character);
       } else if (step.kind === 'break') {
@@ -188,8 +195,9 @@ async function RunCase(browser, url, options, variant) {
   return failures;
 }
 
-// The cases of a script: a break is pressed both ways, and a whole request
-// also ends its long pause with a lone Shift, which the key-down handler hears.
+// The cases of a script: a break is pressed both ways; a whole request also
+// ends its long pause with a lone Shift, which the key-down handler hears,
+// and has its answers pasted, which types them as keys.
 function Variants(name, scriptsFolder) {
   const text = fs.readFileSync(path.join(scriptsFolder, name + '.keys'), 'utf8');
   if (/^\s*break\b/m.test(text)) {
@@ -200,6 +208,7 @@ function Variants(name, scriptsFolder) {
   if (name === 'zolty_request') {
     variants.push({name, label: 'a lone Shift ends the long pause',
                    lastKey: {key: 'Shift', code: 'ShiftLeft', keyCode: 16, modifiers: 8}});
+    variants.push({name, label: 'the answers pasted', paste: true});
   }
   return variants;
 }
