@@ -147,6 +147,7 @@ async function RunCase(browser, url, options, variant) {
     await session.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
     await page.goto(url, {waitUntil: 'load'});
     await page.evaluate((limit) => pcTest.setDiskLimit(limit), expected.disk_limit);
+    await page.evaluate((name) => pcTest.setInTheWay(name), expected.in_the_way);
     await page.evaluate((program) => pcTest.run(program), script.program);
     await page.waitForFunction(() => pcTest.running(), {timeout: EndMs});
     const shots = expected.shots.slice();

@@ -3,7 +3,9 @@
 // attributes and cursor), the screenshot tool's PNG of each, the speaker's
 // bells and tones, the exit code and the files the program wrote.
 //
-//   web_expect --font FONT --out FOLDER [--disk-limit BYTES] SCRIPT
+//   web_expect --font FONT --out FOLDER [--disk-limit BYTES] [--in-the-way NAME] SCRIPT
+//
+// --in-the-way puts a folder of that name where the program will write.
 //
 // FOLDER gets NAME.json, NAME.png (the end), NAME.SHOT.png for each shot
 // and the files under NAME.files/, NAME being the script's name without .keys.
@@ -106,7 +108,7 @@ class FileSizeLimit {
 };
 
 int Expect(const std::string& script_path, const std::string& font_path, const fs::path& out,
-           std::optional<rlim_t> disk_limit) {
+           std::optional<rlim_t> disk_limit, const std::string& in_the_way) {
   const record::ParsedScript parsed = record::ParseKeyScript(ReadText(script_path));
   if (const auto* error = std::get_if<record::ScriptError>(&parsed)) {
     std::cerr << script_path << ":" << error->Text() << "\n";
@@ -117,6 +119,7 @@ int Expect(const std::string& script_path, const std::string& font_path, const f
   const std::string name = fs::path(script_path).stem().string();
 
   pc::ScriptedBackend backend;
+  if (!in_the_way.empty()) fs::create_directory(backend.PathOf(in_the_way));
   Schedule(script, backend);
   int exit_code = pc::Machine::NotEnded;
   {
@@ -162,6 +165,7 @@ int Expect(const std::string& script_path, const std::string& font_path, const f
   json << "{\n  \"program\": \"" << (script.program == record::Program::Zolty ? "zolty" : "tormex")
        << "\",\n  \"exit_code\": " << exit_code << ",\n  \"end_ns\": " << backend.NowNs()
        << ",\n  \"disk_limit\": " << (disk_limit ? std::to_string(*disk_limit) : "null")
+       << ",\n  \"in_the_way\": \"" << in_the_way << "\""
        << ",\n  \"sounds\": [" << sounds << "]"
        << ",\n  \"files\": [" << files << "],\n  \"shots\": [\n    " << shots
        << "],\n  \"final\": " << ScreenJson("final", final_screen) << "\n}\n";
@@ -175,6 +179,7 @@ int main(int argc, char** argv) {
   std::string font_path(record::DefaultFontPath);
   std::string out = ".";
   std::optional<rlim_t> disk_limit;
+  std::string in_the_way;
   std::string script;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
@@ -184,6 +189,8 @@ int main(int argc, char** argv) {
       out = argv[++i];
     } else if (argument == "--disk-limit" && i + 1 < argc) {
       disk_limit = std::stoull(argv[++i]);
+    } else if (argument == "--in-the-way" && i + 1 < argc) {
+      in_the_way = argv[++i];
     } else if (script.empty() && !argument.starts_with("-")) {
       script = argument;
     } else {
@@ -192,12 +199,13 @@ int main(int argc, char** argv) {
     }
   }
   if (script.empty()) {
-    std::cerr << "usage: web_expect --font FONT --out FOLDER [--disk-limit BYTES] SCRIPT\n";
+    std::cerr << "usage: web_expect --font FONT --out FOLDER [--disk-limit BYTES] [--in-the-way "
+                 "NAME] SCRIPT\n";
     return 2;
   }
   try {
     fs::create_directories(out);
-    return Expect(script, font_path, out, disk_limit);
+    return Expect(script, font_path, out, disk_limit, in_the_way);
   } catch (const std::exception& error) {
     std::cerr << "web_expect: " << error.what() << "\n";
     return 1;

@@ -37,6 +37,7 @@
   let blinkFrozen = false;  // the test hook shows blinking things in their visible phase
   let audio = null;  // {context, tone, bellEnd}
   let diskLimit = null;  // bytes a file may grow to, for the tests
+  let inTheWay = '';  // a folder where the program will write, for the tests
   const shown = {cells: new Uint8Array(Rows * Columns * 2), mono: false, cursor: [0, 0, 0, 0]};
   const stats = {presents: 0, firstFrameMs: null, cellsDrawn: 0, lastPresentMs: null};
 
@@ -389,6 +390,7 @@
         current.glyphs = this.HEAPU8.slice(glyphsPointer, glyphsPointer + 256 * CellHeight);
         current.startMs = performance.now();
         LimitWrites(this, noSpace);
+        if (inTheWay) this.FS.mkdir('/pc/' + inTheWay);
       },
       pcPresent: Present,
       pcFinish: Finish,
@@ -413,6 +415,7 @@
       if (run) Repaint(shown.cells, () => true);
     },
     setDiskLimit: (bytes) => { diskLimit = bytes; },
+    setInTheWay: (name) => { inTheWay = name; },
     stats: () => Object.assign({}, stats),
     files: () => run ? [...run.files.keys()] : [],
     sounds: () => run ? run.sounds.slice() : [],
