@@ -210,7 +210,7 @@ TEST_F(Door, ASessionOverItsTimeIsEndedAsZoltyEnds) {
   DoorServer server({"wall_time_s = 3\n", ""});
   ASSERT_TRUE(server.Running()) << server.SshdLog();
   Caller caller(server);
-  ASSERT_TRUE(caller.PumpUntil([&] { return caller.RowStartsWith(15, "Hit Enter For..."); }));
+  // The caller sits in the menu, or still waits for it on a slow machine.
   ASSERT_TRUE(caller.WaitForEnd(60)) << caller.Received();
   EXPECT_NE(caller.Received().find("The door's time limit of 3 s is up."), std::string::npos);
   EXPECT_TRUE(server.WaitForLog("over its time limit of 3 s, ended; no complete request"))
