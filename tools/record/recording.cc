@@ -6,9 +6,7 @@
 #include "requester/requester.h"
 
 namespace record {
-namespace {
 
-// The program's whole run, as its main function starts it.
 void RunProgram(Program program) {
   if (program == Program::Zolty) {
     requester::RunZolty();
@@ -38,8 +36,6 @@ void Schedule(const KeyScript& script, pc::ScriptedBackend& backend) {
   }
   backend.SetTimeLimit(script.end_ns);
 }
-
-}  // namespace
 
 pc::TerminalCaps RecordingCaps() {
   pc::TerminalEnvironment xterm;

@@ -30,6 +30,13 @@ struct Recording {
 // which blinks text itself.
 pc::TerminalCaps RecordingCaps();
 
+// The program's whole run, as its main function starts it.
+void RunProgram(Program program);
+
+// Puts the script's keys, breaks and shots on the back end at their moments
+// (a shot just before its moment) and its end as the run's time limit.
+void Schedule(const KeyScript& script, pc::ScriptedBackend& backend);
+
 // Runs the script's program from its start to its end or the script's end.
 // A shot shows the screen as it stood just before its moment, so that keys
 // at the same moment come after it; a shot after the program ended shows

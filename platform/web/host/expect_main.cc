@@ -21,9 +21,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "appgen/tormex.h"
 #include "platform/scripted/scripted_backend.h"
-#include "requester/requester.h"
 #include "tools/record/key_script.h"
 #include "tools/record/psf_font.h"
 #include "tools/record/recording.h"
@@ -39,27 +37,6 @@ std::string ReadText(const std::string& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
-}
-
-// The script's keys and shots, at the moments it gives them.
-void Schedule(const record::KeyScript& script, pc::ScriptedBackend& backend) {
-  for (const record::ScriptStep& step : script.steps) {
-    switch (step.kind) {
-      case record::ScriptStep::Kind::Key:
-        backend.KeyAt(step.time_ns, step.keystroke);
-        break;
-      case record::ScriptStep::Kind::Type:
-        backend.TypeAt(step.time_ns, step.text);
-        break;
-      case record::ScriptStep::Kind::Break:
-        backend.BreakAt(step.time_ns);
-        break;
-      case record::ScriptStep::Kind::Shot:
-        backend.SnapshotAt(std::max<std::int64_t>(0, step.time_ns - 1));
-        break;
-    }
-  }
-  backend.SetTimeLimit(script.end_ns);
 }
 
 std::string ScreenJson(const std::string& name, const pc::Snapshot& screen) {
@@ -120,18 +97,12 @@ int Expect(const std::string& script_path, const std::string& font_path, const f
 
   pc::ScriptedBackend backend;
   if (!in_the_way.empty()) fs::create_directory(backend.PathOf(in_the_way));
-  Schedule(script, backend);
+  record::Schedule(script, backend);
   int exit_code = pc::Machine::NotEnded;
   {
     const FileSizeLimit limit(disk_limit);
     pc::Machine machine(backend);
-    exit_code = machine.Run([&] {
-      if (script.program == record::Program::Zolty) {
-        requester::RunZolty();
-      } else {
-        appgen::RunTormex();
-      }
-    });
+    exit_code = machine.Run([&] { record::RunProgram(script.program); });
   }
 
   fs::create_directories(out / (name + ".files"));
