@@ -30,8 +30,13 @@ VideoBuffer::VideoBuffer(std::size_t size_bytes) : bytes_(size_bytes) {
 }
 
 void VideoBuffer::BlankRow(int row, std::uint8_t attribute) {
-  for (int column = 0; column < ScreenColumns; ++column) {
-    StoreCell(CellOffset(row, column), ' ', attribute);
+  // The cells that lie inside the buffer; those past its end are dropped.
+  const std::size_t start = CellOffset(row, 0);
+  if (row < 0 || start >= bytes_.size()) return;
+  const std::size_t end = std::min(start + RowBytes, bytes_.size());
+  for (std::size_t offset = start; offset + 1 < end; offset += 2) {
+    bytes_[offset] = ' ';
+    bytes_[offset + 1] = attribute;
   }
 }
 

@@ -31,6 +31,20 @@ TEST(VideoBuffer, StartsAsAModeSetLeavesIt) {
   }
 }
 
+TEST(VideoBuffer, ABlankRowStopsAtTheBuffersEnd) {
+  VideoBuffer buffer(MonoBufferBytes);
+  buffer.BlankRow(25, 0x70);  // offsets 4000-4159, of which 4000-4095 exist
+  EXPECT_EQ(buffer.Load(3999), 0x07);
+  EXPECT_EQ(buffer.Load(4000), ' ');
+  EXPECT_EQ(buffer.Load(4001), 0x70);
+  EXPECT_EQ(buffer.Load(4095), 0x70);
+  EXPECT_EQ(buffer.Size(), MonoBufferBytes);
+  buffer.BlankRow(-1, 0x70);
+  buffer.BlankRow(1000, 0x70);
+  EXPECT_EQ(buffer.Load(0), ' ');
+  EXPECT_EQ(buffer.Load(1), 0x07);
+}
+
 TEST(Display, ShowsTheBufferOfTheCurrentMode) {
   Display display;
   EXPECT_EQ(display.Mode(), ModeColour80);
