@@ -197,8 +197,13 @@ void TerminalBackend::Write(std::string_view bytes) {
 // (the shared one keeps its flags), giving up after a second without room
 // and at once when the terminal is gone; nothing is reported.
 void TerminalBackend::WriteWithoutBlocking(std::string_view bytes) {
+  constexpr int Flags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   const std::string path = "/proc/self/fd/" + std::to_string(out_fd_);
-  const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  int fd = open(path.c_str(), Flags);
+  if (fd < 0 && errno == ENOENT) {
+    const char* name = ttyname(out_fd_);  // no /proc: the terminal's own name
+    if (name != nullptr) fd = open(name, Flags);
+  }
   if (fd < 0) return;
   const std::int64_t give_up_ns = MonotonicNs() + NsPerSecond;
   while (!bytes.empty()) {
