@@ -205,6 +205,14 @@ class FrameWriter {
       state_.row = 0;
       state_.column = 0;
     }
+    if (caps_.columns > ScreenColumns) {
+      // The rows that came in are blank right across: their margin black again.
+      const int first = count > 0 ? bottom + 1 - rows : top;
+      out_ += PaintMarginRows(caps_, first, first + rows - 1);
+      state_.pen.reset();
+      state_.row = -1;
+      state_.column = -1;
+    }
     CellGrid& cells = state_.cells;
     const auto row_start = [&cells](int row) { return cells.begin() + CellIndex(row, 0); };
     const ScreenCell fill = caps_.erase_keeps_colour ? ScreenCell{' ', blank_pen} : UnknownCell;

@@ -113,6 +113,28 @@ TEST(Renderer, ALargerTerminalHasABlackMargin) {
     EXPECT_FALSE(terminal.Cell(row, column).default_background) << row << "," << column;
     EXPECT_EQ(terminal.Cell(row, column).background, 0x000000u) << row << "," << column;
   }
+  // A scroll brings rows in blank right across; their margin stays black.
+  for (const bool erase_keeps_colour : {true, false}) {
+    caps.erase_keeps_colour = erase_keeps_colour;
+    for (int row = 0; row < ScreenRows; ++row) {
+      std::string text = "line " + std::to_string(row) + ":";
+      while (text.size() < ScreenColumns) text += " scrolls";
+      Print(display, row, 0, text.substr(0, ScreenColumns), 0x1E);
+    }
+    TerminalState shown;
+    EmulatedTerminal scrolled(30, 100, caps.colour);
+    scrolled.Feed(RenderFrame(shown, FrameOf(display, caps, true), caps));
+    ScrollWindow(display, 0x17);
+    ScrollWindow(display, 0x17);
+    const std::string bytes = RenderFrame(shown, FrameOf(display, caps, true), caps);
+    scrolled.Feed(bytes);
+    EXPECT_NE(bytes.find("\x1b[r"), std::string::npos) << "no scroll region";
+    EXPECT_EQ(scrolled.DifferenceFrom(Cells(display), display.Cursor()), "");
+    for (const int row : {0, 21, 22, 23, 24}) {
+      EXPECT_FALSE(scrolled.Cell(row, 90).default_background) << row << " " << erase_keeps_colour;
+      EXPECT_EQ(scrolled.Cell(row, 90).background, 0x000000u) << row << " " << erase_keeps_colour;
+    }
+  }
 }
 
 TEST(Renderer, ExactCgaColoursIn24Bit) {
