@@ -188,6 +188,16 @@ async function RunCase(browser, url, options, variant) {
     if (sounds !== JSON.stringify(expected.sounds)) {
       failures.push(`speaker ${sounds}, native ${JSON.stringify(expected.sounds)}`);
     }
+    // Each tone and bell is a square wave in Web Audio, whose context sleeps
+    // again once the speaker is silent.
+    const oscillators = await page.evaluate(() => pcTest.stats().oscillators);
+    const waves = expected.sounds.filter(([kind]) => kind !== 2).length;
+    if (oscillators !== waves) failures.push(`${oscillators} square waves played for ${waves} tones and bells`);
+    try {
+      await page.waitForFunction(() => pcTest.audio() !== 'running', {timeout: EndMs});
+    } catch (error) {
+      failures.push('the audio context still runs after the speaker went silent');
+    }
     failures.push(...await CheckDownloads(page, downloads, path.join(options.expected, name + '.files'), expected.files));
   } finally {
     await page.close();

@@ -39,7 +39,8 @@
   let diskLimit = null;  // bytes a file may grow to, for the tests
   let inTheWay = '';  // a folder where the program will write, for the tests
   const shown = {cells: new Uint8Array(Rows * Columns * 2), mono: false, cursor: [0, 0, 0, 0]};
-  const stats = {presents: 0, firstFrameMs: null, cellsDrawn: 0, lastPresentMs: null};
+  const stats = {presents: 0, firstFrameMs: null, cellsDrawn: 0, lastPresentMs: null,
+                 oscillators: 0};
 
   // --- the screen ---
 
@@ -243,14 +244,16 @@
 
   // --- the speaker ---
 
-  // Web Audio may only start at a user's gesture.
+  // Web Audio may only start at a user's gesture. The context sleeps
+  // whenever the speaker is silent: a running one renders silence all along.
   function StartAudio() {
     if (audio || !window.AudioContext) return;
     try {
-      audio = {context: new AudioContext(), tone: null, bellEnd: 0};
+      audio = {context: new AudioContext(), tone: null, bellEnd: 0, sleepTimer: 0};
       audio.gain = audio.context.createGain();
       audio.gain.gain.value = 0.08;
       audio.gain.connect(audio.context.destination);
+      audio.context.suspend();
     } catch (error) {
       audio = null;  // no audio, no harm
     }
@@ -263,7 +266,18 @@
     oscillator.connect(audio.gain);
     oscillator.start(from);
     if (until !== undefined) oscillator.stop(until);
+    ++stats.oscillators;
     return oscillator;
+  }
+
+  // Lets the context sleep once the last bell has sounded and no tone is on.
+  function SleepWhenSilent() {
+    clearTimeout(audio.sleepTimer);
+    if (audio.tone) return;
+    const left = Math.max(0, audio.bellEnd - audio.context.currentTime);
+    audio.sleepTimer = setTimeout(() => {
+      if (!audio.tone && audio.context.currentTime >= audio.bellEnd) audio.context.suspend();
+    }, left * 1000 + 100);
   }
 
   // The speaker as the program drives it: 0 the bell, 1 a tone of toneHz,
@@ -271,6 +285,7 @@
   function Sound(kind, toneHz) {
     run.sounds.push([kind, toneHz]);
     if (!audio) return;
+    if (kind !== 2) audio.context.resume();
     const now = audio.context.currentTime;
     if (kind === 0) {  // the bell, after the bells before it
       if (audio.bellEnd - now > MaxWaitingBells * BellPeriodS) return;
@@ -284,6 +299,7 @@
       audio.tone.stop();
       audio.tone = null;
     }
+    SleepWhenSilent();
   }
 
   // --- files: each one the program writes is offered as a download ---
@@ -351,6 +367,7 @@
     if (audio && audio.tone) {  // a tone still on ends with the program
       audio.tone.stop();
       audio.tone = null;
+      SleepWhenSilent();
     }
     cursor.hidden = true;
     $('status').textContent = `${run.name} ended (exit status ${exitCode}). Choose a program to run it again.`;
@@ -419,6 +436,7 @@
     stats: () => Object.assign({}, stats),
     files: () => run ? [...run.files.keys()] : [],
     sounds: () => run ? run.sounds.slice() : [],
+    audio: () => audio ? audio.context.state : 'none',
     waiting: () => !!(run && run.wake),
   };
 
