@@ -1,0 +1,381 @@
+// The figures of the README's table, measured from outside as a user meets
+// them, each beside a reference started the same way in the same run:
+// start to the full first frame (against /bin/true and a libc-only program
+// writing the same bytes), peak memory before and after a bell, wake-ups
+// and CPU in every waiting state, and the bytes of every full-screen change
+// against the least this benchmark's own search finds.
+//
+//   figures_bench [--runs N] [--idle-seconds S] [--readme README.md]
+//
+// prints the table; with --readme it also replaces the table in the README.
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "appgen/tormex.h"
+#include "bench/figures/least_bytes.h"
+#include "bench/figures/pty_child.h"
+#include "platform/scripted/scripted_backend.h"
+#include "platform/terminal/renderer.h"
+#include "requester/requester.h"
+
+namespace bench {
+namespace {
+
+using std::chrono::milliseconds;
+
+const std::string Zolty = ZOLTY_PATH;
+const std::string Tormex = TORMEX_PATH;
+const std::string LibcWriter = LIBC_WRITER_PATH;
+
+struct Options {
+  int runs = 30;
+  int idle_seconds = 60;
+  std::string readme;
+};
+
+struct Row {
+  std::string figure, ours, reference, goal;
+};
+
+std::string Format(const char* format, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+double Median(std::vector<double> samples) {
+  std::sort(samples.begin(), samples.end());
+  return samples[samples.size() / 2];
+}
+
+// The program's first frame, as it writes it at start (then it waits).
+std::string FirstFrame(const std::string& program) {
+  PtyChild child({program});
+  return child.ReadUntilQuiet(300);
+}
+
+std::string SaveBytes(const std::string& name, const std::string& bytes) {
+  const std::string path = "/tmp/figures_bench_" + name + ".bin";
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path;
+}
+
+void StartUp(const Options& options, std::vector<Row>& rows) {
+  for (const std::string& program : {Zolty, Tormex}) {
+    const std::string name = program.substr(program.rfind('/') + 1);
+    const std::string frame = FirstFrame(program);
+    const std::string file = SaveBytes(name, frame);
+    std::vector<double> ours, libc, truth;
+    for (int run = 0; run < options.runs; ++run) {
+      PtyChild child({program});
+      ours.push_back(child.MicrosecondsUntilBytes(frame.size()));
+      PtyChild writer({LibcWriter, file});
+      libc.push_back(writer.MicrosecondsUntilBytes(frame.size()));
+      PtyChild bin_true({"/bin/true"});
+      truth.push_back(bin_true.MicrosecondsUntilEnd());
+    }
+    const double ratio = Median(ours) / Median(libc);
+    rows.push_back({"start to full first frame, " + name + " (" + std::to_string(frame.size()) +
+                        " B), median of " + std::to_string(options.runs),
+                    Format("%.2f ms", Median(ours) / 1000) + Format(", %.2f × libc-only", ratio),
+                    Format("libc-only writing the same bytes %.2f ms", Median(libc) / 1000) +
+                        Format(", /bin/true %.2f ms", Median(truth) / 1000),
+                    "≤ 1.3 × libc-only"});
+  }
+}
+
+std::string Megabytes(long kb) {
+  return Format("%.1f MB", static_cast<double>(kb) / 1024);
+}
+
+void Memory(std::vector<Row>& rows) {
+  PtyChild writer({LibcWriter, SaveBytes("zolty", FirstFrame(Zolty))});
+  writer.ReadUntilQuiet(300);
+  const std::string reference = "libc-only " + Megabytes(writer.PeakKb());
+
+  PtyChild zolty({Zolty});
+  zolty.ReadUntilQuiet(300);
+  PtyChild tormex({Tormex});
+  tormex.ReadUntilQuiet(300);
+  rows.push_back({"peak memory (VmHWM) at the first frame",
+                  "zolty " + Megabytes(zolty.PeakKb()) + ", tormex " + Megabytes(tormex.PeakKb()),
+                  reference, "≤ 3.5 MB"});
+  // zolty's request starts with three bells; tormex beeps at a wrong key.
+  zolty.Drain(milliseconds(1200));
+  zolty.Send("\r");
+  zolty.Drain(milliseconds(1500));
+  tormex.Send("a");
+  tormex.Drain(milliseconds(500));
+  tormex.Send("x");
+  tormex.Drain(milliseconds(1500));
+  rows.push_back({"peak memory after a bell, no sound device here",
+                  "zolty " + Megabytes(zolty.PeakKb()) + ", tormex " + Megabytes(tormex.PeakKb()),
+                  reference, "≤ 4.5 MB"});
+}
+
+// A waiting state: a program, and the keys (at seconds from its start) that bring it there.
+struct Waiting {
+  std::string name;
+  std::string program;
+  std::vector<std::pair<double, std::string>> keys;
+};
+
+void DrainAll(std::vector<std::unique_ptr<PtyChild>>& children, Clock::time_point until) {
+  while (Clock::now() < until) {
+    std::vector<pollfd> fds;
+    for (const auto& child : children) fds.push_back({child->Fd(), POLLIN, 0});
+    const auto left = std::chrono::duration_cast<milliseconds>(until - Clock::now()).count();
+    if (poll(fds.data(), fds.size(), static_cast<int>(left) + 1) <= 0) continue;
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+      if ((fds[i].revents & POLLIN) != 0) children[i]->ReadUntilQuiet(0);
+    }
+  }
+}
+
+void Waits(const Options& options, std::vector<Row>& rows) {
+  std::vector<std::pair<double, std::string>> request = {{1.5, "\r"}};
+  for (int answer = 0; answer < 10; ++answer) request.push_back({5.0 + answer, "\r"});
+  const std::vector<Waiting> states = {
+      {"zolty's menu, a loop of polls", Zolty, {}},
+      {"zolty's 999-s pause", Zolty, request},
+      {"zolty's question, waiting for a key", Zolty, {{1.5, "\r"}}},
+      {"tormex's logo, waiting for a key", Tormex, {}},
+      {"tormex's options, waiting for Enter", Tormex, {{1.0, "a"}}},
+      {"tormex's form, waiting for a key", Tormex, {{1.0, "a"}, {2.0, "\r"}}},
+      {"libc-only program in read()", LibcWriter, {}},
+  };
+  const std::string frame_file = SaveBytes("zolty", FirstFrame(Zolty));
+  std::vector<std::unique_ptr<PtyChild>> children;
+  const Clock::time_point start = Clock::now();
+  for (const Waiting& state : states) {
+    std::vector<std::string> command = {state.program};
+    if (state.program == LibcWriter) command.push_back(frame_file);
+    children.push_back(std::make_unique<PtyChild>(command));
+  }
+  struct Key {
+    double at;
+    std::size_t child;
+    std::string bytes;
+  };
+  std::vector<Key> keys;
+  for (std::size_t i = 0; i < states.size(); ++i) {
+    for (const auto& [at, bytes] : states[i].keys) keys.push_back({at, i, bytes});
+  }
+  std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.at < b.at; });
+  const auto at = [&](double seconds) {
+    return start +
+           std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  };
+  for (const Key& key : keys) {
+    DrainAll(children, at(key.at));
+    children[key.child]->Send(key.bytes);
+  }
+  DrainAll(children, at(18));  // the pause has begun; every state is still
+  std::vector<long> switches, cpu;
+  for (const auto& child : children) {
+    switches.push_back(child->VoluntarySwitches());
+    cpu.push_back(child->CpuNs());
+  }
+  DrainAll(children, at(18 + options.idle_seconds));
+  const double minutes = options.idle_seconds / 60.0;
+  std::string reference;
+  for (std::size_t i = 0; i < states.size(); ++i) {
+    const double wakes = static_cast<double>(children[i]->VoluntarySwitches() - switches[i]);
+    const double cpu_percent =
+        100.0 * static_cast<double>(children[i]->CpuNs() - cpu[i]) / (options.idle_seconds * 1e9);
+    const std::string figure =
+        Format("%.0f wake-ups a minute", wakes / minutes) + Format(", CPU %.4f %%", cpu_percent);
+    if (states[i].program == LibcWriter) {
+      reference = "libc-only in read(): " + figure;
+      continue;
+    }
+    rows.push_back({"waiting with a still screen: " + states[i].name + ", over " +
+                        std::to_string(options.idle_seconds) + " s",
+                    figure, "", "0 a minute, ≤ 0.02 %"});
+  }
+  for (Row& row : rows) {
+    if (row.figure.rfind("waiting with", 0) == 0) row.reference = reference;
+  }
+}
+
+// Every frame a scripted run presents, rendered as the terminal back end
+// renders it, with the cells shown before it.
+struct Change {
+  pc::Frame before, after;
+  std::size_t bytes = 0;
+};
+
+std::vector<Change> FullScreenChanges(const std::function<void()>& program,
+                                      const std::function<void(pc::ScriptedBackend&)>& script,
+                                      const pc::TerminalCaps& caps) {
+  pc::ScriptedBackend backend;
+  script(backend);
+  backend.SetTimeLimit(pc::Seconds(2000));
+  pc::TerminalState state;
+  pc::Frame shown{};
+  shown.cells.fill(pc::ScreenCell{' ', 0});
+  std::vector<Change> changes;
+  const auto present = [&](const pc::Display& display) {
+    const pc::Frame frame = pc::FrameOf(display, caps, true);
+    const std::size_t bytes = pc::RenderFrame(state, frame, caps).size();
+    int changed = 0;
+    for (int i = 0; i < pc::CellCount; ++i) changed += shown.cells[i] == frame.cells[i] ? 0 : 1;
+    if (changed >= pc::CellCount / 8) changes.push_back({shown, frame, bytes});
+    shown = frame;
+  };
+  backend.OnWait([&](const pc::Display& display, std::int64_t) { present(display); });
+  pc::Machine machine(backend);
+  machine.Run(program);
+  pc::Display final_display;
+  const pc::Snapshot& end = backend.FinalScreen();
+  for (std::size_t i = 0; i < end.cells.size(); ++i) final_display.Colour().Store(i, end.cells[i]);
+  present(final_display);
+  return changes;
+}
+
+// The screen's line with the most small letters (its text, not its art), to name it by.
+std::string TextLine(const pc::Frame& frame) {
+  std::string best;
+  int best_letters = -1;
+  for (int row = 0; row < pc::ScreenRows; ++row) {
+    std::string text;
+    int letters = 0;
+    for (int column = 0; column < pc::ScreenColumns; ++column) {
+      const std::uint8_t c = frame.cells[row * pc::ScreenColumns + column].character;
+      text.push_back(c >= 32 && c < 127 && c != '|' ? static_cast<char>(c) : ' ');
+      letters += std::islower(c) != 0 && c < 127 ? 1 : 0;
+    }
+    if (letters > best_letters) {
+      best_letters = letters;
+      best = text;
+    }
+  }
+  best.erase(0, best.find_first_not_of(' '));
+  best.erase(best.find_last_not_of(' ') + 1);
+  return best.substr(0, 30);
+}
+
+void Bytes(std::vector<Row>& rows) {
+  pc::TerminalEnvironment environment;
+  environment.term = "xterm-256color";
+  environment.terminfo_colours = 256;
+  const pc::TerminalCaps caps = pc::CapsFor(environment);
+  std::vector<std::pair<std::string, Change>> changes;
+  // Each change by its screen's name, in the order the run shows them.
+  const auto add = [&](const std::vector<std::string>& names, const std::vector<Change>& more) {
+    for (std::size_t i = 0; i < more.size(); ++i) {
+      const Change& change = more[i];
+      const std::string name = i < names.size() ? names[i] : "\"" + TextLine(change.after) + "\"";
+      const bool seen = std::any_of(changes.begin(), changes.end(), [&](const auto& other) {
+        return other.second.before.cells == change.before.cells &&
+               other.second.after.cells == change.after.cells;
+      });
+      if (!seen) changes.push_back({name, change});
+    }
+  };
+  // zolty: the trivia and its credit screen; the request to its credit screen.
+  add({"zolty's menu, from a clear screen", "zolty's trivia", "zolty's credit screen"},
+      FullScreenChanges([] { requester::RunZolty(); },
+                        [](pc::ScriptedBackend& backend) {
+                          backend.TypeAt(pc::Seconds(0), "*");
+                          backend.TypeAt(pc::Seconds(0.5), "\r");
+                          for (int i = 0; i < 8; ++i) backend.TypeAt(pc::Seconds(3 + i), "x\r");
+                        },
+                        caps));
+  add({"zolty's menu", "zolty's request, its first question",
+       "zolty's credit screen after the request"},
+      FullScreenChanges([] { requester::RunZolty(); },
+                        [](pc::ScriptedBackend& backend) {
+                          backend.TypeAt(pc::Seconds(1.5), "\r");
+                          for (int i = 0; i < 10; ++i) backend.TypeAt(pc::Seconds(5 + i), "x\r");
+                          backend.TypeAt(pc::Seconds(30), " ");
+                        },
+                        caps));
+  // tormex: the logo, options, form and thank-you screens.
+  add({"tormex's logo, from a clear screen", "tormex's options", "tormex's form",
+       "tormex's thank-you screen"},
+      FullScreenChanges([] { appgen::RunTormex(); },
+                        [](pc::ScriptedBackend& backend) {
+                          backend.TypeAt(pc::Seconds(1), "a");
+                          backend.TypeAt(pc::Seconds(2), "\r");
+                          for (int i = 0; i < 8; ++i) backend.TypeAt(pc::Seconds(3 + i), "x\r");
+                          backend.TypeAt(pc::Seconds(20), " ");
+                        },
+                        caps));
+  for (const auto& [name, change] : changes) {
+    const std::size_t least = LeastBytes(change.before, change.after, caps);
+    rows.push_back(
+        {"bytes for a full-screen change: " + name,
+         std::to_string(change.bytes) + " B, " +
+             Format("%.2f ×", static_cast<double>(change.bytes) / static_cast<double>(least)),
+         "least found by the search " + std::to_string(least) + " B", "≤ 1.1 ×"});
+  }
+}
+
+std::string Table(const std::vector<Row>& rows) {
+  std::string table = "| figure | ours | reference, same run | goal |\n|---|---|---|---|\n";
+  for (const Row& row : rows) {
+    table +=
+        "| " + row.figure + " | " + row.ours + " | " + row.reference + " | " + row.goal + " |\n";
+  }
+  return table;
+}
+
+// Replaces what stands between the README's figure markers.
+void WriteReadme(const std::string& path, const std::string& table) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string readme = text.str();
+  const std::string begin = "<!-- figures: bench/figures -->\n", end = "<!-- end of figures -->";
+  const std::size_t from = readme.find(begin), to = readme.find(end);
+  if (from == std::string::npos || to == std::string::npos || to < from) {
+    std::fprintf(stderr, "figures_bench: no figure markers in %s\n", path.c_str());
+    return;
+  }
+  readme.replace(from + begin.size(), to - from - begin.size(), table);
+  std::ofstream(path) << readme;
+}
+
+}  // namespace
+}  // namespace bench
+
+int main(int argc, char** argv) {
+  bench::Options options;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--runs") == 0) options.runs = std::atoi(argv[i + 1]);
+    if (std::strcmp(argv[i], "--idle-seconds") == 0) options.idle_seconds = std::atoi(argv[i + 1]);
+    if (std::strcmp(argv[i], "--readme") == 0) options.readme = argv[i + 1];
+  }
+  // The programs' files (zolty.req, tormex.app) go to a folder of the run's own.
+  if (!options.readme.empty() && options.readme[0] != '/') {
+    char* here = getcwd(nullptr, 0);
+    options.readme = std::string(here != nullptr ? here : ".") + "/" + options.readme;
+    std::free(here);
+  }
+  char folder[] = "/tmp/figures_bench.XXXXXX";
+  if (mkdtemp(folder) == nullptr || chdir(folder) != 0) return 1;
+  std::vector<bench::Row> rows;
+  bench::StartUp(options, rows);
+  bench::Memory(rows);
+  bench::Waits(options, rows);
+  bench::Bytes(rows);
+  const std::string table = bench::Table(rows);
+  std::fputs(table.c_str(), stdout);
+  if (!options.readme.empty()) bench::WriteReadme(options.readme, table);
+  std::filesystem::remove_all(folder);
+  return 0;
+}

@@ -1,0 +1,54 @@
+// A program started as a user starts it, in a pseudo-terminal of 80x25
+// with TERM=xterm-256color, watched from outside: the bytes it writes, when
+// they come, and what /proc says of its memory, CPU and wake-ups.
+#pragma once
+
+#include <pty.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+using Clock = std::chrono::steady_clock;
+
+class PtyChild {
+ public:
+  explicit PtyChild(const std::vector<std::string>& command);
+  ~PtyChild();
+  PtyChild(const PtyChild&) = delete;
+  PtyChild& operator=(const PtyChild&) = delete;
+
+  // Reads what the program writes until it has been quiet for quiet_ms.
+  std::string ReadUntilQuiet(int quiet_ms);
+  // Microseconds from the start until `count` bytes have come (or the end).
+  double MicrosecondsUntilBytes(std::size_t count);
+  // Microseconds from the start (or the last Restart) until the program
+  // writes something that contains marker.
+  double MicrosecondsUntil(std::string_view marker);
+  void Restart() { started_ = Clock::now(); }
+  // Microseconds from the start until the program has ended.
+  double MicrosecondsUntilEnd();
+  void Send(std::string_view bytes);
+  // Reads and drops output for this long.
+  void Drain(std::chrono::milliseconds duration);
+
+  // From /proc: peak resident memory in kB; voluntary context switches and
+  // CPU time (ns) summed over the program's threads.
+  long PeakKb() const;
+  long VoluntarySwitches() const;
+  long CpuNs() const;
+  pid_t Pid() const { return pid_; }
+  int Fd() const { return master_; }
+
+ private:
+  int master_ = -1;
+  pid_t pid_ = -1;
+  bool ended_ = false;
+  Clock::time_point started_;
+  std::size_t received_ = 0;
+};
+
+}  // namespace bench
