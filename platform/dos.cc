@@ -121,7 +121,9 @@ std::uint16_t Dos::Create(std::string_view name, FileHandle& handle) {
   if (mode != 0) {
     // The replaced file's mode stays, and its owner where this user may give it.
     fchmod(fd, mode);
-    if (owner != geteuid() || group != getegid()) (void)fchown(fd, owner, group);
+    if ((owner != geteuid() || group != getegid()) && fchown(fd, owner, group) != 0) {
+      // Not this user's to give away: the new file stays the user's own.
+    }
   }
   handle = next_handle_++;
   open_[handle] = OpenFile{fd, std::move(temporary), path};
