@@ -16,7 +16,8 @@ function(add_fuzzer)
   endif()
   add_executable(${FUZZ_NAME} ${FUZZ_SOURCES})
   target_link_libraries(${FUZZ_NAME} PRIVATE ${FUZZ_LIBRARIES})
-  target_compile_options(${FUZZ_NAME} PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all)
+  target_compile_options(${FUZZ_NAME} PRIVATE -fsanitize=fuzzer,address,undefined
+                         -fno-sanitize-coverage=trace-cmp -fno-sanitize-recover=all)
   target_link_options(${FUZZ_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
   set(work ${CMAKE_CURRENT_BINARY_DIR}/${FUZZ_NAME}_corpus)
   file(APPEND ${CMAKE_BINARY_DIR}/fuzzers.txt

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <vector>
 
 #include "platform/terminal/margin.h"
@@ -418,9 +419,10 @@ std::string DefaultCursorShape(const TerminalCaps& caps) {
 
 namespace {
 
-// The bytes of one plan; state becomes the result.
+// The bytes of one plan; state becomes the result. A plan that reaches
+// give_up_at bytes cannot win: it stops there, its bytes and state unfinished.
 std::string RenderPlan(TerminalState& state, const Frame& frame, const TerminalCaps& caps,
-                       const Plan& plan) {
+                       const Plan& plan, std::size_t give_up_at = SIZE_MAX) {
   FrameWriter writer(state, caps);
   std::string& out = writer.Out();
   const HardwareCursor& cursor = frame.cursor;
@@ -455,7 +457,10 @@ std::string RenderPlan(TerminalState& state, const Frame& frame, const TerminalC
   } else if (plan.kind == Plan::Kind::ClearFrom) {
     writer.ClearFrom(plan.top, *CommonBlankPen(frame));
   }
-  for (int row = 0; row < ScreenRows; ++row) writer.DrawRow(row, frame);
+  for (int row = 0; row < ScreenRows; ++row) {
+    if (out.size() >= give_up_at) return std::move(out);
+    writer.DrawRow(row, frame);
+  }
 
   if (cursor_shown) {
     writer.Move(cursor.row, cursor.column);
@@ -501,7 +506,7 @@ std::string RenderFrame(TerminalState& state, const Frame& frame, const Terminal
     if (out.size() > TryOtherWaysAbove) {
       for (const Plan& plan : OtherPlans(state, frame, caps)) {
         TerminalState trial = state;
-        std::string bytes = RenderPlan(trial, frame, caps, plan);
+        std::string bytes = RenderPlan(trial, frame, caps, plan, out.size());
         if (bytes.size() < out.size()) {
           out = std::move(bytes);
           best_state = trial;

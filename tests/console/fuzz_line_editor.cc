@@ -2,6 +2,7 @@
 // line never passes 255 characters, and at every key wait the screen shows
 // the line from its first cell with the cursor on the cursor index.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,9 +20,20 @@ namespace {
   std::abort();
 }
 
+// The keystroke that types each character, looked up once.
+const std::array<pc::Keystroke, 256>& TypedKeystrokes() {
+  static const std::array<pc::Keystroke, 256> keystrokes = [] {
+    std::array<pc::Keystroke, 256> all{};
+    for (int c = 0; c < 256; ++c) all[c] = pc::KeystrokeForCharacter(static_cast<std::uint8_t>(c));
+    return all;
+  }();
+  return keystrokes;
+}
+
 // The keys the stream's bytes stand for: 0 takes the next byte as the scan
 // code of an extended key, FFh lets time pass, anything else is typed.
 void ScriptKeys(pc::ScriptedBackend& backend, const std::uint8_t* data, std::size_t size) {
+  const std::array<pc::Keystroke, 256>& typed = TypedKeystrokes();
   std::int64_t time_ns = 0;
   for (std::size_t i = 0; i < size; ++i) {
     if (data[i] == 0xFF) {
@@ -29,7 +41,7 @@ void ScriptKeys(pc::ScriptedBackend& backend, const std::uint8_t* data, std::siz
     } else if (data[i] == 0 && i + 1 < size) {
       backend.KeyAt(time_ns, pc::Keystroke{0, data[++i]});
     } else {
-      backend.KeyAt(time_ns, pc::KeystrokeForCharacter(data[i]));
+      backend.KeyAt(time_ns, typed[data[i]]);
     }
   }
   backend.KeyAt(time_ns + pc::Ms(60), pc::Keystroke{13, 28});

@@ -2,10 +2,12 @@
 // the terminal emulator shows is always exactly the PC's screen, and no
 // byte below 20h reaches the terminal but the escape sequences' own and the
 // cursor moves the renderer means to send.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "platform/terminal/renderer.h"
@@ -19,10 +21,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   caps.synchronized_update = (data[0] & 0x08) != 0;
   caps.blink = (data[0] & 0x10) != 0 ? pc::BlinkBy::Renderer : pc::BlinkBy::Terminal;
   const bool mono = (data[0] & 0x20) != 0;
-  pc::Display display;
+  // A display as the PC starts it, and a terminal emulator of each colour
+  // depth, made once and started over for each input.
+  static const pc::Display start;
+  static pc::Display display;
+  display = start;
   if (mono) display.SetMode(pc::ModeMonochrome);
   pc::TerminalState state;
-  terminal_test::EmulatedTerminal terminal(pc::ScreenRows, pc::ScreenColumns, caps.colour);
+  static std::array<std::unique_ptr<terminal_test::EmulatedTerminal>, 4> terminals;
+  auto& made = terminals[static_cast<std::size_t>(caps.colour)];
+  if (!made) {
+    made = std::make_unique<terminal_test::EmulatedTerminal>(pc::ScreenRows, pc::ScreenColumns,
+                                                             caps.colour);
+  }
+  terminal_test::EmulatedTerminal& terminal = *made;
+  terminal.Reset();
   // Each frame: a cursor byte pair, then (offset, value) pairs up to a 0xFF marker.
   std::size_t pos = 1;
   while (pos + 2 <= size) {
@@ -44,8 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     terminal.Feed(bytes);
     const std::uint8_t* cells = display.Current().Data();
-    const std::string difference = terminal.DifferenceFrom(
-        std::vector<std::uint8_t>(cells, cells + pc::ShownBytes), display.Cursor(), mono);
+    static std::vector<std::uint8_t> shown;
+    shown.assign(cells, cells + pc::ShownBytes);
+    const std::string difference = terminal.DifferenceFrom(shown, display.Cursor(), mono);
     if (!difference.empty() && caps.blink == pc::BlinkBy::Terminal) {
       std::fprintf(stderr, "%s\n", difference.c_str());
       std::abort();

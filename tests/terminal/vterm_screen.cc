@@ -48,7 +48,16 @@ EmulatedTerminal::EmulatedTerminal(int rows, int columns, pc::ColourDepth depth)
     return c;
   }();
   vterm_screen_set_callbacks(screen_, &callbacks, this);
-  vterm_screen_reset(screen_, 1);
+  Reset();
+}
+
+void EmulatedTerminal::Reset() {
+  answers_.clear();
+  cursor_visible_ = true;
+  cursor_blink_ = false;
+  cursor_shape_ = 1;
+  bells_ = 0;
+  vterm_screen_reset(screen_, 1);  // tells the cursor's properties again
 }
 
 EmulatedTerminal::~EmulatedTerminal() {

@@ -35,6 +35,8 @@ class EmulatedTerminal {
   // controls), as an xterm started in a locale that is not UTF-8 takes them.
   void SetEightBit(bool eight_bit) { eight_bit_ = eight_bit; }
   void Feed(std::string_view bytes);
+  // Back to how the terminal started (a hard reset), for the next test.
+  void Reset();
   void Resize(int rows, int columns);
   // The text of one row, as UTF-8.
   std::string RowText(int row, int columns = pc::ScreenColumns) const;
