@@ -53,7 +53,7 @@ struct CardShared {
 
   sound::PcmOpener opener;
   sound::SpeakerRenderer renderer;
-  int news_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  int news_fd = -1;  // made when the card's thread starts
   std::mutex mutex;
   std::condition_variable wake;  // the card's thread: a command came, or the end
   std::condition_variable ended_cv;
@@ -168,6 +168,7 @@ class SoundCardSpeaker final : public SpeakerSink {
 };
 
 void SoundCardSpeaker::Start() {
+  shared_->news_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   started_ = true;
   started_ns_ = sound::SteadyNowNs();
   thread_ = std::thread([shared = shared_] { PlayCard(shared); });

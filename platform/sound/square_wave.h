@@ -18,8 +18,9 @@ constexpr std::int64_t BellSoundNs = 484'375'000;
 constexpr std::int64_t BellGapNs = 15'625'000;
 constexpr std::int64_t BellPeriodNs = BellSoundNs + BellGapNs;
 // Bells rung while this many still wait are dropped: a stream of bells
-// faster than they can sound would otherwise ring on for minutes.
-constexpr int MaxWaitingBells = 16;
+// faster than they can sound would otherwise ring on for minutes; this
+// keeps the bells heard within about a second and a half of being rung.
+constexpr int MaxWaitingBells = 2;
 // The height of the wave: loud enough to hear, well below full scale.
 constexpr std::int16_t SpeakerLevel = 8192;
 
