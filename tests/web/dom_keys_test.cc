@@ -47,10 +47,17 @@ TEST(DomKeys, KeysGiveThePcKeystrokes) {
       {"Semicolon", "\xC3\xA9", None, KeyKind, {0x82, 0x00}},
       // AltGr with a key types its character, not Ctrl+Alt.
       {"KeyQ", "@", AltGraph, KeyKind, {'@', 0x03}},
+      // Each shift and lock key alone, left and right alike.
       {"ShiftLeft", "Shift", Shift, InputEvent::Kind::ModifierDown, {}},
+      {"ShiftRight", "Shift", Shift, InputEvent::Kind::ModifierDown, {}},
+      {"ControlLeft", "Control", Ctrl, InputEvent::Kind::ModifierDown, {}},
       {"ControlRight", "Control", Ctrl, InputEvent::Kind::ModifierDown, {}},
       {"AltLeft", "Alt", Alt, InputEvent::Kind::ModifierDown, {}},
+      {"AltRight", "Alt", Alt, InputEvent::Kind::ModifierDown, {}},
+      {"AltRight", "AltGraph", AltGraph, InputEvent::Kind::ModifierDown, {}},
       {"CapsLock", "CapsLock", None, InputEvent::Kind::ModifierDown, {}},
+      {"NumLock", "NumLock", None, InputEvent::Kind::ModifierDown, {}},
+      {"ScrollLock", "ScrollLock", None, InputEvent::Kind::ModifierDown, {}},
       {"Pause", "Cancel", Ctrl, InputEvent::Kind::Break, {}},
       {"Pause", "Pause", Ctrl, InputEvent::Kind::Break, {}},
       {"KeyB", "b", CtrlAlt, InputEvent::Kind::Break, {}},
@@ -77,6 +84,7 @@ TEST(DomKeys, KeysThePcLacksGiveNothing) {
 
 TEST(DomKeys, PastedTextTypesKeys) {
   EXPECT_EQ(EventForPastedCharacter('\n', 0)->keystroke, (Keystroke{0x0D, 0x1C}));
+  EXPECT_EQ(EventForPastedCharacter('\t', 0)->keystroke, (Keystroke{0x09, 0x0F}));
   EXPECT_EQ(EventForPastedCharacter('Z', 0)->keystroke, (Keystroke{'Z', 0x2C}));
   EXPECT_EQ(EventForPastedCharacter(U'\u00E9', 0)->keystroke, (Keystroke{0x82, 0x00}));
   EXPECT_FALSE(EventForPastedCharacter(U'\u20AC', 0));
