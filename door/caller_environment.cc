@@ -55,8 +55,9 @@ std::vector<std::string> ZoltyEnvironment(const std::string& directory) {
   std::vector<std::string> environment = {
       "HOME=" + directory,
       "PATH=/usr/bin:/bin",
-      // The server's sound card is not the caller's: bells go to the terminal.
-      "SDL_AUDIODRIVER=none",
+      // The server's sound card is not the caller's: with no sound device
+      // known to ALSA, bells go to the caller's terminal.
+      "ALSA_CONFIG_PATH=/dev/null",
   };
   for (const char* name : PassedOn) {
     const char* value = std::getenv(name);

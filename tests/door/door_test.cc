@@ -247,7 +247,7 @@ TEST_F(Door, ZoltyRunsWithinTheLimitsAndGetsNothingOfTheServer) {
   } cases[] = {
       {"/usr/bin/prlimit", {"CORE ", "CPU ", "FSIZE ", "NOFILE ", "NPROC "}, {}},
       {"/usr/bin/env",
-       {"TERM=xterm-256color", "HOME=", "SDL_AUDIODRIVER=none", "LC_ALL=C.UTF-8"},
+       {"TERM=xterm-256color", "HOME=", "ALSA_CONFIG_PATH=/dev/null", "LC_ALL=C.UTF-8"},
        {"SSH_", "USER=", "MAIL="}},
   };
   for (const auto& c : cases) {

@@ -87,7 +87,7 @@ TEST(CallerEnvironment, ZoltyGetsThePlainTerminalNameAndNothingOfTheServer) {
   };
   EXPECT_TRUE(has("TERM=xterm-256color"));
   EXPECT_TRUE(has("HOME=/work/session-1-abc"));
-  EXPECT_TRUE(has("SDL_AUDIODRIVER=none"));
+  EXPECT_TRUE(has("ALSA_CONFIG_PATH=/dev/null"));
   for (const std::string& entry : environment) {
     EXPECT_FALSE(entry.starts_with("LANG=")) << entry;
     EXPECT_FALSE(entry.starts_with("SSH_")) << entry;
