@@ -75,7 +75,8 @@ void StartConsole() {
 
 void WipeScreen() {
   pc::Display& display = Pc().display();
-  for (int row = 0; row < state.screen_rows; ++row) display.Current().BlankRow(row, state.CurrentAttr);
+  for (int row = 0; row < state.screen_rows; ++row)
+    display.Current().BlankRow(row, state.CurrentAttr);
   display.Cursor().row = display.Cursor().column = 0;
 }
 

@@ -49,7 +49,7 @@ constexpr Location CloseStep{FileStepsSegment, 0x00B0};
 // The program-wide variables; they start empty at every run.
 struct Program {
   std::uint8_t LastKey = 0;
-  OutFile ApplicationFile;
+  OutFile application_file;
   Text HandleAnswer, RealNameAnswer, PhoneAnswer, Known1Answer, Known2Answer, YearsAnswer,
       InchesAnswer, BestTimeAnswer;
 
@@ -90,7 +90,7 @@ void FillInForm() {
 }
 
 void WriteApplicationFile() {
-  OutFile& file = program.ApplicationFile;
+  OutFile& file = program.application_file;
   OutFileCreate(file, ApplicationFileName);
   CheckIo(CreateStep);
   OutFileWrite(file, HeaderLine);

@@ -138,7 +138,8 @@ Keystroke KeystrokeForCharacter(std::uint8_t character) {
     }
   }
   if (character >= 1 && character <= 26) {
-    return Keystroke{character, KeystrokeForCharacter(static_cast<std::uint8_t>(character - 1 + 'a')).scan};
+    return Keystroke{character,
+                     KeystrokeForCharacter(static_cast<std::uint8_t>(character - 1 + 'a')).scan};
   }
   for (const Row& row : KeyTable) {
     if (row.ctrl != None && (row.ctrl >> 8) == character) {
@@ -150,8 +151,13 @@ Keystroke KeystrokeForCharacter(std::uint8_t character) {
 
 bool IsModifierKey(Key key) {
   switch (key) {
-    case Key::Ctrl: case Key::LeftShift: case Key::RightShift: case Key::Alt:
-    case Key::CapsLock: case Key::NumLock: case Key::ScrollLock:
+    case Key::Ctrl:
+    case Key::LeftShift:
+    case Key::RightShift:
+    case Key::Alt:
+    case Key::CapsLock:
+    case Key::NumLock:
+    case Key::ScrollLock:
       return true;
     default:
       return false;

@@ -21,6 +21,8 @@ struct Keystroke {
 constexpr Keystroke EmptyKeystroke{0, 0};
 
 // Physical keys, named by their scan code.
+// One keyboard row a line.
+// clang-format off
 enum class Key : std::uint8_t {
   Esc = 0x01, Digit1 = 0x02, Digit2, Digit3, Digit4, Digit5, Digit6, Digit7, Digit8, Digit9,
   Digit0, Minus, Equals, Backspace, Tab,
@@ -32,6 +34,7 @@ enum class Key : std::uint8_t {
   Insert, Delete,
   F11 = 0x57, F12 = 0x58,
 };
+// clang-format on
 
 struct Modifiers {
   bool shift = false;

@@ -34,7 +34,9 @@ void DrawText(pc::Display& display) {
 }
 
 // Rows 1-24 up by one, the last blank: the request machine's text window.
-void ScrollWindow(pc::Display& display) { display.Colour().ScrollUp(0, 23, 0x07); }
+void ScrollWindow(pc::Display& display) {
+  display.Colour().ScrollUp(0, 23, 0x07);
+}
 
 }  // namespace
 

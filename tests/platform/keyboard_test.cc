@@ -69,9 +69,9 @@ TEST(KeystrokeForCharacter, FindsTheKeyThatTypesIt) {
     std::uint8_t character;
     Keystroke expected;
   };
-  const Case cases[] = {{'*', {42, 0x09}}, {'q', {'q', 0x10}}, {'Q', {'Q', 0x10}},
-                        {13, {13, 0x1C}},  {27, {27, 0x01}},   {' ', {' ', 0x39}},
-                        {'?', {'?', 0x35}}, {1, {1, 0x1E}},    {0x82, {0x82, 0}}};
+  const Case cases[] = {{'*', {42, 0x09}},  {'q', {'q', 0x10}}, {'Q', {'Q', 0x10}},
+                        {13, {13, 0x1C}},   {27, {27, 0x01}},   {' ', {' ', 0x39}},
+                        {'?', {'?', 0x35}}, {1, {1, 0x1E}},     {0x82, {0x82, 0}}};
   for (const Case& c : cases) {
     EXPECT_EQ(KeystrokeForCharacter(c.character), c.expected) << int{c.character};
   }

@@ -92,7 +92,8 @@ TEST(ScriptedBackend, TerminationRunsTheShutdownHandler) {
   machine.SetShutdownHandler([&] { shut_down = true; });
   EXPECT_EQ(machine.Run([&] {
     for (;;) machine.Wait();
-  }), 128 + 15);
+  }),
+            128 + 15);
   EXPECT_TRUE(shut_down);
 }
 

@@ -21,8 +21,8 @@
 
 #include "requester/texts.h"
 #include "tests/requester/zolty_run.h"
-#include "tests/terminal/vterm_screen.h"
 #include "tests/support/files.h"
+#include "tests/terminal/vterm_screen.h"
 
 namespace requester {
 namespace {

@@ -89,7 +89,8 @@ TEST(GetScreenAddress, GivesTheBufferOfTheMode) {
   };
   for (const AddressCase& c :
        {AddressCase{pc::ModeColour80, Buffer::Colour}, AddressCase{pc::ModeMono80, Buffer::Colour},
-        AddressCase{pc::ModeMonochrome, Buffer::Mono}, AddressCase{pc::ModeColour40, Buffer::None}}) {
+        AddressCase{pc::ModeMonochrome, Buffer::Mono},
+        AddressCase{pc::ModeColour40, Buffer::None}}) {
     RenderRun run;
     pc::VideoBuffer* address = &run.Colour();
     run.Draw(c.mode, [&] { GetScreenAddress(address); });

@@ -22,21 +22,21 @@ using tools_testing::RunTool;
 
 class ToolFailures : public ::testing::Test {
  protected:
-  std::string PathOf(const std::string& name) const { return dir_.PathOf(name); }
+  std::string PathOf(const std::string& name) const { return dir.PathOf(name); }
   std::string Write(const std::string& name, const std::string& text) const {
-    return dir_.Write(name, text);
+    return dir.Write(name, text);
   }
   // The folder's file names, to see that no temporary was left behind.
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir_.Path()))
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
       names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
 
-  tools_testing::TempDir dir_;
-  const std::string folder_ = dir_.Path();
+  tools_testing::TempDir dir;
+  const std::string folder = dir.Path();
 };
 
 // The failure as the user sees it: exit status 1, nothing on standard
@@ -77,7 +77,7 @@ TEST_F(ToolFailures, WhatIsNotAFileOfTheToolsIsRefusedAtOnce) {
       {SAUCE_TOOL, "sauce", {"read", fifo}, fifo + " is not a regular file"},
       {SAUCE_TOOL, "sauce", {"write", fifo, "--date=19960401"}, fifo + " is not a regular file"},
       {SAUCE_TOOL, "sauce", {"read", "/dev/zero"}, "/dev/zero is not a regular file"},
-      {SAUCE_TOOL, "sauce", {"read", folder_}, folder_ + " is not a regular file"},
+      {SAUCE_TOOL, "sauce", {"read", folder}, folder + " is not a regular file"},
       {CRUNCH_TOOL, "crunch", {"decode", "."}, ". is not a regular file"},
       {CRUNCH_TOOL, "crunch", {"decode", "/dev/zero"}, "/dev/zero is not a regular file"},
       {CRUNCH_TOOL, "crunch", {"decode", fifo}, fifo + " is not a regular file"},
@@ -87,7 +87,7 @@ TEST_F(ToolFailures, WhatIsNotAFileOfTheToolsIsRefusedAtOnce) {
       {CELLIMAGE_TOOL, "cellimage", {"bin", "/dev/zero", out}, "/dev/zero is not a regular file"},
       {CELLIMAGE_TOOL, "cellimage", {"ans", fifo, out}, fifo + " is not a regular file"},
       {CELLIMAGE_TOOL, "cellimage", {"cc", huge, out}, huge + " is too large"},
-      {CELLIMAGE_TOOL, "cellimage", {"bin", folder_, out}, " is not a regular file"},
+      {CELLIMAGE_TOOL, "cellimage", {"bin", folder, out}, " is not a regular file"},
       {RECORD_TOOL, "record", {"--font=/dev/zero", script}, "/dev/zero is not a regular file"},
       {RECORD_TOOL, "record", {"--font=" + huge, script}, "is too large"},
       {RECORD_TOOL, "record", {fifo}, "is not a regular file"},

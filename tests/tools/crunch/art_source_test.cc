@@ -10,11 +10,11 @@ namespace {
 class ArtFiles : public ::testing::Test {
  protected:
   std::string Write(const std::string& name, const std::string& text) {
-    return dir_.Write(name, text);
+    return dir.Write(name, text);
   }
 
-  tools_testing::TempDir dir_;
-  const std::string folder_ = dir_.Path();
+  tools_testing::TempDir dir;
+  const std::string folder = dir.Path();
 };
 
 TEST_F(ArtFiles, TheFilesRowsFollowOneAnotherAndTheRestAreEmpty) {
@@ -31,9 +31,9 @@ TEST_F(ArtFiles, RefusalsNameTheFileAndLine) {
   const std::string rows(24, '\n');
   const std::string logo = Write("logo.txt", rows);
   EXPECT_EQ(ReadArt({logo, Write("two.txt", "x\ny\n")}).error,
-            folder_ + "/two.txt:2: more than 25 rows");
+            folder + "/two.txt:2: more than 25 rows");
   EXPECT_EQ(ReadArt({Write("bad.txt", "ok\nno €\n")}).error,
-            folder_ + "/bad.txt:2:4: \"€\" is not a PC character");
+            folder + "/bad.txt:2:4: \"€\" is not a PC character");
 }
 
 }  // namespace
