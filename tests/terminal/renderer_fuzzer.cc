@@ -56,11 +56,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (byte < 0x20 && byte != 0x1B && byte != '\r' && byte != '\n' && byte != '\b') std::abort();
     }
     terminal.Feed(bytes);
+    // Where the renderer blinks, the terminal shows blinking cells without
+    // the attribute: only the terminal's own blinking is compared.
+    if (caps.blink != pc::BlinkBy::Terminal) continue;
     const std::uint8_t* cells = display.Current().Data();
     static std::vector<std::uint8_t> shown;
     shown.assign(cells, cells + pc::ShownBytes);
-    const std::string difference = terminal.DifferenceFrom(shown, display.Cursor(), mono);
-    if (!difference.empty() && caps.blink == pc::BlinkBy::Terminal) {
+    const std::string difference = terminal.DifferenceSinceLast(shown, display.Cursor(), mono);
+    if (!difference.empty()) {
       std::fprintf(stderr, "%s\n", difference.c_str());
       std::abort();
     }

@@ -2,6 +2,7 @@
 
 #include <vterm.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/cp437.h"
@@ -45,6 +46,9 @@ EmulatedTerminal::EmulatedTerminal(int rows, int columns, pc::ColourDepth depth)
       return OnTermProp(prop, value, self);
     };
     c.bell = &EmulatedTerminal::OnBell;
+    c.damage = [](VTermRect rect, void* self) {
+      return OnDamage(rect.start_row, rect.end_row, rect.start_col, rect.end_col, self);
+    };
     return c;
   }();
   vterm_screen_set_callbacks(screen_, &callbacks, this);
@@ -57,7 +61,21 @@ void EmulatedTerminal::Reset() {
   cursor_blink_ = false;
   cursor_shape_ = 1;
   bells_ = 0;
+  last_cells_.clear();             // nothing checked yet: every cell is compared next
   vterm_screen_reset(screen_, 1);  // tells the cursor's properties again
+}
+
+int EmulatedTerminal::OnDamage(int start_row, int end_row, int start_column, int end_column,
+                               void* self) {
+  auto* terminal = static_cast<EmulatedTerminal*>(self);
+  int rows = 0, columns = 0;
+  vterm_get_size(terminal->vterm_, &rows, &columns);
+  terminal->drawn_.resize(static_cast<std::size_t>(rows * columns));
+  for (int row = std::max(start_row, 0); row < std::min(end_row, rows); ++row) {
+    for (int column = std::max(start_column, 0); column < std::min(end_column, columns); ++column)
+      terminal->drawn_[static_cast<std::size_t>(row * columns + column)] = true;
+  }
+  return 1;
 }
 
 EmulatedTerminal::~EmulatedTerminal() {
@@ -153,58 +171,98 @@ bool EmulatedTerminal::PenIsDefault() const {
   return fg && bg && !blink && value.boolean == 0;
 }
 
-std::string EmulatedTerminal::DifferenceFrom(const std::vector<std::uint8_t>& cells,
-                                             const pc::HardwareCursor& cursor, bool mono,
+const char* EmulatedTerminal::CellDifference(int row, int column, std::uint8_t character,
+                                             std::uint8_t attribute, bool mono,
                                              GlyphShape shape) const {
-  char text[200];
-  for (int row = 0; row < pc::ScreenRows; ++row) {
-    for (int column = 0; column < pc::ScreenColumns; ++column) {
-      const std::uint8_t character = cells[pc::CellOffset(row, column)];
-      const std::uint8_t attribute = cells[pc::CellOffset(row, column) + 1];
-      const ShownCell shown = Cell(row, column);
-      const char32_t glyph = pc::Cp437ToUnicode(character);
-      const char32_t want = shape != nullptr ? shape(character) : glyph;
-      const bool blank = glyph == U' ';
-      const bool any_shape = want == 0 && (shown.character == glyph ||
-                                           (shown.character > U' ' && shown.character < 0x7F));
-      int foreground = attribute & 0x0F, background = (attribute >> 4) & 0x07;
-      bool blink = (attribute & 0x80) != 0;
-      if (mono) {
-        const bool reverse = background == 7 && (attribute & 0x07) == 0;
-        foreground = reverse ? 0 : (attribute & 0x07) == 0 ? 0 : (attribute & 0x08) ? 15 : 7;
-        background = reverse ? 7 : 0;
-      }
-      const char* wrong = nullptr;
-      if (shown.character != want && !any_shape) {
-        wrong = "character";
-      } else if (shown.default_background ||
-                 shown.background != Expected(background, true, depth_)) {
-        wrong = "background";
-      } else if (!blank && shown.foreground != Expected(foreground, false, depth_)) {
-        wrong = "foreground";
-      } else if (!blank && shown.blink != blink) {
-        wrong = "blink";
-      }
-      if (wrong != nullptr) {
-        std::snprintf(text, sizeof text,
-                      "row %d column %d: %s differs (shows U+%04X fg %06X bg %06X%s, PC has %02X "
-                      "attribute %02X)",
-                      row + 1, column + 1, wrong, static_cast<unsigned>(shown.character),
-                      shown.foreground, shown.background,
-                      shown.default_background ? " default" : "", character, attribute);
-        return text;
-      }
-    }
+  const ShownCell shown = Cell(row, column);
+  const char32_t glyph = pc::Cp437ToUnicode(character);
+  const char32_t want = shape != nullptr ? shape(character) : glyph;
+  const bool blank = glyph == U' ';
+  const bool any_shape =
+      want == 0 && (shown.character == glyph || (shown.character > U' ' && shown.character < 0x7F));
+  int foreground = attribute & 0x0F, background = (attribute >> 4) & 0x07;
+  bool blink = (attribute & 0x80) != 0;
+  if (mono) {
+    const bool reverse = background == 7 && (attribute & 0x07) == 0;
+    foreground = reverse ? 0 : (attribute & 0x07) == 0 ? 0 : (attribute & 0x08) ? 15 : 7;
+    background = reverse ? 7 : 0;
   }
+  if (shown.character != want && !any_shape) return "character";
+  if (shown.default_background || shown.background != Expected(background, true, depth_)) {
+    return "background";
+  }
+  if (!blank && shown.foreground != Expected(foreground, false, depth_)) return "foreground";
+  if (!blank && shown.blink != blink) return "blink";
+  return nullptr;
+}
+
+namespace {
+
+std::string Describe(int row, int column, const char* wrong, const ShownCell& shown,
+                     std::uint8_t character, std::uint8_t attribute) {
+  char text[200];
+  std::snprintf(text, sizeof text,
+                "row %d column %d: %s differs (shows U+%04X fg %06X bg %06X%s, PC has %02X "
+                "attribute %02X)",
+                row + 1, column + 1, wrong, static_cast<unsigned>(shown.character),
+                shown.foreground, shown.background, shown.default_background ? " default" : "",
+                character, attribute);
+  return text;
+}
+
+}  // namespace
+
+std::string EmulatedTerminal::CursorDifference(const pc::HardwareCursor& cursor) const {
   if (cursor_visible_ != cursor.visible) {
     return cursor.visible ? "cursor hidden, PC shows it" : "cursor shown, PC hides it";
   }
   if (cursor.visible && (CursorRow() != cursor.row || CursorColumn() != cursor.column)) {
+    char text[200];
     std::snprintf(text, sizeof text, "cursor at row %d column %d, PC has row %d column %d",
                   CursorRow() + 1, CursorColumn() + 1, cursor.row + 1, cursor.column + 1);
     return text;
   }
   return "";
+}
+
+std::string EmulatedTerminal::DifferenceFrom(const std::vector<std::uint8_t>& cells,
+                                             const pc::HardwareCursor& cursor, bool mono,
+                                             GlyphShape shape) const {
+  for (int row = 0; row < pc::ScreenRows; ++row) {
+    for (int column = 0; column < pc::ScreenColumns; ++column) {
+      const std::uint8_t character = cells[pc::CellOffset(row, column)];
+      const std::uint8_t attribute = cells[pc::CellOffset(row, column) + 1];
+      if (const char* wrong = CellDifference(row, column, character, attribute, mono, shape)) {
+        return Describe(row, column, wrong, Cell(row, column), character, attribute);
+      }
+    }
+  }
+  return CursorDifference(cursor);
+}
+
+std::string EmulatedTerminal::DifferenceSinceLast(const std::vector<std::uint8_t>& cells,
+                                                  const pc::HardwareCursor& cursor, bool mono) {
+  int rows = 0, columns = 0;
+  vterm_get_size(vterm_, &rows, &columns);
+  drawn_.resize(static_cast<std::size_t>(rows * columns));
+  const bool all = last_cells_.size() != cells.size();
+  for (int row = 0; row < pc::ScreenRows; ++row) {
+    for (int column = 0; column < pc::ScreenColumns; ++column) {
+      const std::size_t at = pc::CellOffset(row, column);
+      const std::uint8_t character = cells[at];
+      const std::uint8_t attribute = cells[at + 1];
+      const bool changed = all || last_cells_[at] != character || last_cells_[at + 1] != attribute;
+      const bool drawn = row < rows && column < columns && drawn_[row * columns + column];
+      if (!changed && !drawn) continue;
+      if (const char* wrong = CellDifference(row, column, character, attribute, mono, nullptr)) {
+        last_cells_.clear();  // still wrong: compare everything next time
+        return Describe(row, column, wrong, Cell(row, column), character, attribute);
+      }
+    }
+  }
+  last_cells_ = cells;
+  drawn_.assign(drawn_.size(), false);
+  return CursorDifference(cursor);
 }
 
 }  // namespace terminal_test

@@ -62,10 +62,20 @@ class EmulatedTerminal {
   std::string DifferenceFrom(const std::vector<std::uint8_t>& cells,
                              const pc::HardwareCursor& cursor, bool mono = false,
                              GlyphShape shape = nullptr) const;
+  // The same, for a terminal that showed the last call's video memory
+  // exactly: only the cells the terminal has drawn since then, and those
+  // whose video memory changed, can differ now, so only they are compared.
+  std::string DifferenceSinceLast(const std::vector<std::uint8_t>& cells,
+                                  const pc::HardwareCursor& cursor, bool mono = false);
 
  private:
   static int OnTermProp(int prop, const void* value, void* self);
   static int OnBell(void* self);
+  static int OnDamage(int start_row, int end_row, int start_column, int end_column, void* self);
+  // What is wrong with one cell ("character", "background", ...); nullptr if nothing.
+  const char* CellDifference(int row, int column, std::uint8_t character, std::uint8_t attribute,
+                             bool mono, GlyphShape shape) const;
+  std::string CursorDifference(const pc::HardwareCursor& cursor) const;
 
   VTerm* vterm_;
   VTermScreen* screen_;
@@ -76,6 +86,8 @@ class EmulatedTerminal {
   int cursor_shape_ = 1;
   int bells_ = 0;
   bool eight_bit_ = false;
+  std::vector<bool> drawn_;               // cells the terminal drew since the last check
+  std::vector<std::uint8_t> last_cells_;  // the video memory of the last check
 };
 
 }  // namespace terminal_test
