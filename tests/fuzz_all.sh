@@ -12,12 +12,15 @@ build=${3:-build/fuzz}
 list="$build/fuzzers.txt"
 [ -s "$list" ] || { echo "no $list: build the fuzz preset first" >&2; exit 2; }
 count=$(wc -l <"$list")
-workers=$((cores / count))
-((workers >= 1)) || workers=1
 out="$build/fuzz_all"
 mkdir -p "$out"
 pids=()
+index=0
 while read -r name binary corpus; do
+  # Every core busy: the cores left over go one each to the first fuzzers.
+  workers=$((cores / count + (index < cores % count ? 1 : 0)))
+  ((workers >= 1)) || workers=1
+  index=$((index + 1))
   mkdir -p "$out/$name/corpus"
   seeds=()
   [ -n "$corpus" ] && seeds=("$corpus")
