@@ -67,8 +67,9 @@ std::string FirstFrame(const std::string& program) {
   return child.ReadUntilQuiet(300);
 }
 
+// Into the run's own folder, the current one, never a fixed name in /tmp.
 std::string SaveBytes(const std::string& name, const std::string& bytes) {
-  const std::string path = "/tmp/figures_bench_" + name + ".bin";
+  const std::string path = (std::filesystem::current_path() / (name + "_first_frame.bin")).string();
   std::ofstream(path, std::ios::binary) << bytes;
   return path;
 }

@@ -10,7 +10,10 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -46,7 +49,11 @@ std::vector<std::uint8_t> LogoScreen() {
 
 std::string LogoFile() {
   static const std::string path = [] {
-    const std::string name = "/tmp/terminal_bench_logo.bin";
+    // In a folder of the run's own, never a fixed name in /tmp.
+    std::string folder =
+        (std::filesystem::temp_directory_path() / "terminal_bench.XXXXXX").string();
+    if (mkdtemp(folder.data()) == nullptr) throw std::runtime_error("cannot make a folder");
+    const std::string name = folder + "/logo.bin";
     const std::vector<std::uint8_t> cells = LogoScreen();
     std::FILE* file = std::fopen(name.c_str(), "wb");
     std::fwrite(cells.data(), 1, cells.size(), file);
