@@ -485,9 +485,46 @@ std::vector<Plan> OtherPlans(const TerminalState& state, const Frame& frame,
   // A clear to the end of the screen fills with the current background
   // only where erases keep the colour, and on a bigger terminal it would
   // also clear the margin.
-  if (caps.erase_keeps_colour && caps.columns == ScreenColumns && caps.rows == ScreenRows &&
-      CommonBlankPen(frame)) {
-    for (int row = 1; row < ScreenRows; ++row) plans.push_back({Plan::Kind::ClearFrom, row});
+  const std::optional<Pen> blank_pen = CommonBlankPen(frame);
+  if (!caps.erase_keeps_colour || caps.columns != ScreenColumns || caps.rows != ScreenRows ||
+      !blank_pen) {
+    return plans;
+  }
+  // Worth a try only from a row on which the rest of the screen is mostly
+  // that blank and something changes: the first such row, and the first
+  // row that changes if it is one.
+  const ScreenCell blank{' ', static_cast<Pen>(*blank_pen & PenBackground)};
+  std::array<int, ScreenRows + 1> blanks_from{};  // blank cells from a row to the end
+  std::array<bool, ScreenRows> row_changes{};
+  for (int row = ScreenRows - 1; row >= 0; --row) {
+    int blanks = 0;
+    for (int column = 0; column < ScreenColumns; ++column) {
+      const int index = CellIndex(row, column);
+      blanks += frame.cells[index] == blank ? 1 : 0;
+      row_changes[row] = row_changes[row] || !(state.cells[index] == frame.cells[index]);
+    }
+    blanks_from[row] = blanks_from[row + 1] + blanks;
+  }
+  const auto mostly_blank = [&](int row) {
+    return blanks_from[row] * 4 >= (ScreenRows - row) * ScreenColumns * 3;
+  };
+  int first_changed = 1;
+  while (first_changed < ScreenRows && !row_changes[first_changed]) ++first_changed;
+  for (int row = 1; row < first_changed && row < ScreenRows; ++row) {
+    if (mostly_blank(row)) {
+      plans.push_back({Plan::Kind::ClearFrom, row});
+      break;
+    }
+  }
+  if (first_changed < ScreenRows && mostly_blank(first_changed)) {
+    plans.push_back({Plan::Kind::ClearFrom, first_changed});
+  } else {
+    for (int row = first_changed + 1; row < ScreenRows; ++row) {
+      if (mostly_blank(row)) {
+        plans.push_back({Plan::Kind::ClearFrom, row});
+        break;
+      }
+    }
   }
   return plans;
 }
