@@ -649,6 +649,30 @@ TEST(TerminalPty, ThreeBellsAreThreeBells) {
   ASSERT_TRUE(WIFEXITED(run.WaitForExit()));
 }
 
+// A burst of bells never holds the end: a normal end rings at most a second's
+// tail of them, a termination signal none of those still waiting.
+TEST(TerminalPty, ABurstOfBellsNeverHoldsTheEnd) {
+  const struct {
+    const char* how;
+    int most_bells_after;
+  } rows[] = {{"Esc", 5}, {"SIGTERM", 1}};
+  for (const auto& row : rows) {
+    PtyRun run("bell_burst", "xterm-256color", "C.UTF-8");
+    run.Pump(10000, [&] { return run.terminal().Bells() >= 1; });
+    const int before = run.terminal().Bells();
+    ASSERT_GE(before, 1) << row.how;
+    if (std::string_view(row.how) == "Esc") {
+      run.Send("\x1b");
+    } else {
+      kill(run.pid(), SIGTERM);
+    }
+    const int status = run.WaitForExit(60000);
+    ASSERT_TRUE(WIFEXITED(status)) << row.how;
+    // One more may have been on its way when the key or the signal came.
+    EXPECT_LE(run.terminal().Bells() - before, row.most_bells_after) << row.how;
+  }
+}
+
 TEST(TerminalPty, TerminationSignalsEndTheProgramAsItsEndWould) {
   const struct {
     int signal_number;

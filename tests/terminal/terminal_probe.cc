@@ -2,8 +2,8 @@
 // what its scenario says, and writes what the PC's screen held (and the keys
 // it got) to a file, for the test to compare with what the terminal shows.
 //   terminal_probe <scenario> <report file>
-// Scenarios: draw, echo, mono, bells, wait, crash, abort, exit, throw. Esc
-// ends the first five; the last four die after the first key.
+// Scenarios: draw, echo, mono, bells, bell_burst, wait, crash, abort, exit,
+// throw. Esc ends the first six; the last four die after the first key.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -103,6 +103,9 @@ void Run(std::string_view scenario) {
     machine.speaker().Bell();
     machine.speaker().Bell();
     machine.speaker().Bell();
+  }
+  if (scenario == "bell_burst") {  // a hundred wrong keys' worth of bells at once
+    for (int i = 0; i < 100; ++i) machine.speaker().Bell();
   }
   if (dies) {
     machine.Wait();
