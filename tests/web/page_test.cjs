@@ -241,6 +241,46 @@ async function WithoutWebAssembly(browser, url) {
   }
 }
 
+// A hidden tab's timers come late or not at all, while its clock runs on: a
+// pause that ended meanwhile must end as soon as the tab is shown again.
+// Here the page's timers are held back entirely, as the menu waits for its
+// next word, and then the tab says it is shown.
+async function HiddenTab(browser, url) {
+  const page = await browser.newPage();
+  const Screen = () => JSON.stringify(pcTest.screen().cells);
+  try {
+    await page.goto(url, {waitUntil: 'load'});
+    await page.evaluate(() => pcTest.run('zolty'));
+    await page.waitForFunction(() => pcTest.running() && pcTest.waiting(), {timeout: EndMs});
+    await page.evaluate(() => {
+      window.heldSetTimeout = window.setTimeout;
+      window.setTimeout = () => 0;
+    });
+    // The timer set before is let go; then the menu waits on one held back.
+    const stillMs = 3000;
+    let before = await page.evaluate(Screen);
+    for (let still = 0, waited = 0; still < stillMs && waited < EndMs; waited += 250) {
+      await new Promise((resolve) => setTimeout(resolve, 250));
+      const now = await page.evaluate(Screen);
+      still = now === before ? still + 250 : 0;
+      before = now;
+    }
+    await page.evaluate(() => {
+      document.dispatchEvent(new Event('visibilitychange'));
+      window.setTimeout = window.heldSetTimeout;
+    });
+    try {
+      await page.waitForFunction((shown) => JSON.stringify(pcTest.screen().cells) !== shown,
+                                 {timeout: EndMs}, before);
+    } catch (error) {
+      return ['the menu\'s pause, over while the tab was hidden, did not end when it was shown'];
+    }
+    return [];
+  } finally {
+    await page.close();
+  }
+}
+
 async function Main() {
   const options = Arguments();
   const server = await Serve(options.page);
@@ -264,6 +304,9 @@ async function Main() {
     const failures = await WithoutWebAssembly(browser, server.url);
     if (failures.length) ++failed;
     console.log(`${failures.length ? 'FAIL' : 'ok  '} a browser without WebAssembly${failures.length ? '\n  ' + failures.join('\n  ') : ''}`);
+    const hidden = await HiddenTab(browser, server.url);
+    if (hidden.length) ++failed;
+    console.log(`${hidden.length ? 'FAIL' : 'ok  '} a pause over while the tab was hidden${hidden.length ? '\n  ' + hidden.join('\n  ') : ''}`);
   } finally {
     await browser.close();
     server.stop();
