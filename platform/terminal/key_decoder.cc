@@ -1,12 +1,11 @@
 #include "platform/terminal/key_decoder.h"
 
-#include <termpaint_input.h>
-
 #include <charconv>
 #include <cstring>
 
 #include "platform/cp437.h"
 #include "platform/terminal/key_map.h"
+#include "platform/terminal/termpaint_library.h"
 
 namespace pc {
 namespace {
@@ -48,24 +47,27 @@ char32_t ControlCharacter(char32_t character, Modifiers modifiers) {
 KeyDecoder::KeyDecoder() = default;
 
 void KeyDecoder::Prepare() {
-  if (input_ == nullptr) Reset();
+  if (input_ != nullptr) return;
+  termpaint_ = OpenTermpaint();
+  if (termpaint_ != nullptr) Reset();
 }
 
 KeyDecoder::~KeyDecoder() {
-  if (input_ != nullptr) termpaint_input_free(input_);
+  if (input_ != nullptr) termpaint_->input_free(input_);
 }
 
 void KeyDecoder::Reset() {
-  if (input_ != nullptr) termpaint_input_free(input_);
-  input_ = termpaint_input_new();
-  termpaint_input_set_event_cb(input_, &KeyDecoder::OnEvent, this);
-  termpaint_input_set_raw_filter_cb(input_, &KeyDecoder::OnRawSequence, this);
-  termpaint_input_handle_paste(input_, true);
+  if (input_ != nullptr) termpaint_->input_free(input_);
+  input_ = termpaint_->input_new();
+  termpaint_->set_event_cb(input_, &KeyDecoder::OnEvent, this);
+  termpaint_->set_raw_filter_cb(input_, &KeyDecoder::OnRawSequence, this);
+  termpaint_->handle_paste(input_, true);
 }
 
 void KeyDecoder::Feed(std::string_view bytes, std::int64_t now_ns,
                       std::vector<InputEvent>& events) {
   Prepare();
+  if (input_ == nullptr) return;  // without the library, which said so once
   events_ = &events;
   now_ns_ = now_ns;
   converted_.clear();
@@ -75,9 +77,9 @@ void KeyDecoder::Feed(std::string_view bytes, std::int64_t now_ns,
   constexpr std::size_t Piece = 4096;
   for (std::size_t pos = 0; pos < bytes.size(); pos += Piece) {
     const std::string_view piece = bytes.substr(pos, Piece);
-    termpaint_input_add_data(input_, piece.data(), static_cast<unsigned>(piece.size()));
+    termpaint_->add_data(input_, piece.data(), static_cast<unsigned>(piece.size()));
   }
-  if (termpaint_input_peek_buffer_length(input_) == 0) {
+  if (termpaint_->peek_buffer_length(input_) == 0) {
     held_since_ns_ = NoDeadline;
   } else if (held_since_ns_ == NoDeadline || !bytes.empty()) {
     held_since_ns_ = now_ns;
@@ -91,19 +93,19 @@ std::int64_t KeyDecoder::FlushDeadlineNs() const {
 
 void KeyDecoder::Flush(std::int64_t now_ns, std::vector<InputEvent>& events) {
   if (input_ == nullptr) return;
-  const int held = termpaint_input_peek_buffer_length(input_);
+  const int held = termpaint_->peek_buffer_length(input_);
   held_since_ns_ = NoDeadline;
   if (held == 0) return;
   // The answer ends what is held: a lone Esc becomes the Esc key, a broken
   // character is dropped.
   Feed(ResyncAnswer, now_ns, events);
   held_since_ns_ = NoDeadline;
-  if (termpaint_input_peek_buffer_length(input_) == 0) return;
+  if (termpaint_->peek_buffer_length(input_) == 0) return;
   Reset();  // still held: dropped
 }
 
 int KeyDecoder::HeldBytes() const {
-  return input_ == nullptr ? 0 : termpaint_input_peek_buffer_length(input_);
+  return input_ == nullptr ? 0 : termpaint_->peek_buffer_length(input_);
 }
 
 void KeyDecoder::OnEvent(void* self, termpaint_event_* event) {

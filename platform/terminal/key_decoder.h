@@ -17,6 +17,8 @@ struct termpaint_event_;
 
 namespace pc {
 
+struct TermpaintLibrary;
+
 // What the terminal said in answer to our start-up queries.
 struct TerminalReplies {
   bool kitty_keyboard = false;       // it speaks the kitty keyboard protocol
@@ -37,9 +39,10 @@ class KeyDecoder {
   // The character set that the terminal's bytes come in (the locale's).
   void SetInputCodeset(std::string_view codeset) { input_charset_ = InputCharset(codeset); }
 
-  // Sets the parser up (about a millisecond's work), if not yet done: the
-  // back end does it once the first frame is out; the first input does it
-  // otherwise.
+  // Opens termpaint and sets the parser up (about a millisecond's work), if
+  // not yet done: the back end does it once the first frame is out; the
+  // first input does it otherwise. Throws std::runtime_error if the library
+  // cannot be opened; input is then dropped.
   void Prepare();
   // Takes bytes from the terminal and appends the events they complete.
   void Feed(std::string_view bytes, std::int64_t now_ns, std::vector<InputEvent>& events);
@@ -60,6 +63,7 @@ class KeyDecoder {
   void TakePaste(std::string_view bytes, bool final);
   void Reset();
 
+  const TermpaintLibrary* termpaint_ = nullptr;
   termpaint_input_* input_ = nullptr;
   std::vector<InputEvent>* events_ = nullptr;
   std::int64_t now_ns_ = 0;

@@ -754,6 +754,36 @@ TEST(TerminalPty, AFailureInsideTheProgramHandsTheTerminalBackThenSaysWhat) {
       << run.received().substr(run.received().size() - 80);
 }
 
+// The input decoder's library is opened after the first frame; a broken one
+// ends the program with the terminal handed back and one line saying why.
+TEST(TerminalPty, AnInputDecoderThatCannotBeOpenedHandsTheTerminalBackThenSaysWhat) {
+  char directory[] = "/tmp/terminal_probe_lib_XXXXXX";
+  const std::string library_dir = mkdtemp(directory);
+  const std::string library = library_dir + "/libtermpaint.so.0a";
+  std::ofstream(library) << "not a library\n";
+  int status = 0;
+  std::string received;
+  {
+    const ProbeEnvironment search("LD_LIBRARY_PATH", library_dir);
+    PtyRun run("draw", "xterm-256color", "C.UTF-8");
+    run.PumpUntilShown(DrawnScreen());
+    status = run.WaitForExit();
+    ExpectHandedBack(run, "no input decoder");
+    received = run.received();
+  }
+  std::remove(library.c_str());
+  std::remove(library_dir.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  // After the hand-back: the library named, the loader's reason, one line.
+  const std::string said = "terminal_probe: cannot read the keyboard: " + library + ": ";
+  const std::size_t at = received.rfind(said);
+  ASSERT_NE(at, std::string::npos) << received.substr(received.size() - 120);
+  const std::string line = received.substr(at);
+  EXPECT_EQ(line.find("\r\n"), line.size() - 2) << line;
+  EXPECT_GT(line.size(), said.size() + 2) << line;
+}
+
 TEST(TerminalPty, AWritePastTheFileSizeLimitDoesNotKillTheProgram) {
   PtyRun run("draw", "xterm-256color", "C.UTF-8");
   run.PumpUntilShown(DrawnScreen());
