@@ -100,6 +100,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # Shared library dependencies come from dpkg-shlibdeps (package dpkg-dev).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# termpaint and tinfo are opened with dlopen, so dpkg-shlibdeps does not see
+# them: the dependencies their shlibs files give are named here.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libtermpaint0a (>= 0.3.0), libtinfo6 (>= 6)")
 # The sound card's library is opened only at the first sound, so not a dependency.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libasound2")
 # CPack's strip would cut the SAUCE records off: the programs come stripped

@@ -1,6 +1,7 @@
 #include "platform/terminal/terminfo_colours.h"
 
 #include <curses.h>
+#include <dlfcn.h>
 #include <term.h>
 #include <unistd.h>
 
@@ -8,17 +9,45 @@
 #include <string>
 
 namespace pc {
+namespace {
+
+// ncurses' terminfo reader, opened only for a TERM whose name does not
+// settle the colours: most starts never map it.
+struct TinfoLibrary {
+  decltype(&setupterm) setup = nullptr;
+  decltype(&tigetnum) number = nullptr;
+  decltype(&tigetflag) flag = nullptr;
+  decltype(&set_curterm) set_current = nullptr;
+  decltype(&del_curterm) free = nullptr;
+
+  template <typename Function>
+  static bool Find(void* handle, Function& function, const char* name) {
+    function = reinterpret_cast<Function>(dlsym(handle, name));
+    return function != nullptr;
+  }
+  bool Load() {
+    void* const handle = dlopen("libtinfo.so.6", RTLD_NOW | RTLD_LOCAL);
+    return handle != nullptr && Find(handle, setup, "setupterm") &&
+           Find(handle, number, "tigetnum") && Find(handle, flag, "tigetflag") &&
+           Find(handle, set_current, "set_curterm") && Find(handle, free, "del_curterm");
+  }
+};
+
+}  // namespace
 
 // The entry is read once at start and let go; reading it writes nothing to
-// the terminal.
+// the terminal. Without the reader there is no entry to read.
 std::optional<TerminfoColours> ReadTerminfoColours(std::string_view term) {
   if (term.empty()) return std::nullopt;
+  static TinfoLibrary tinfo;
+  static const bool loaded = tinfo.Load();
+  if (!loaded) return std::nullopt;
   int error = 0;
-  if (setupterm(std::string(term).c_str(), STDOUT_FILENO, &error) != OK) return std::nullopt;
+  if (tinfo.setup(std::string(term).c_str(), STDOUT_FILENO, &error) != OK) return std::nullopt;
   TerminfoColours entry;
-  entry.colours = std::max(tigetnum("colors"), 0);
-  entry.direct = tigetflag("RGB") > 0 || tigetflag("Tc") > 0;
-  del_curterm(cur_term);
+  entry.colours = std::max(tinfo.number("colors"), 0);
+  entry.direct = tinfo.flag("RGB") > 0 || tinfo.flag("Tc") > 0;
+  tinfo.free(tinfo.set_current(nullptr));
   return entry;
 }
 
