@@ -1,12 +1,13 @@
 #include "platform/sound/alsa_output.h"
 
 #include <alsa/asoundlib.h>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+
+#include "platform/shared_library.h"
 
 namespace pc::sound {
 
@@ -36,11 +37,10 @@ struct AlsaLibrary {
 
   template <typename Function>
   bool Find(Function& function, const char* name) {
-    function = reinterpret_cast<Function>(dlsym(handle, name));
-    return function != nullptr;
+    return FindFunction(handle, function, name);
   }
   bool Load() {
-    handle = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    handle = OpenSharedLibrary("libasound.so.2");
     return handle != nullptr && Find(open, "snd_pcm_open") &&
            Find(set_params, "snd_pcm_set_params") && Find(writei, "snd_pcm_writei") &&
            Find(recover, "snd_pcm_recover") && Find(drop, "snd_pcm_drop") &&

@@ -1,12 +1,13 @@
 #include "platform/terminal/terminfo_colours.h"
 
 #include <curses.h>
-#include <dlfcn.h>
 #include <term.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <string>
+
+#include "platform/shared_library.h"
 
 namespace pc {
 namespace {
@@ -20,16 +21,12 @@ struct TinfoLibrary {
   decltype(&set_curterm) set_current = nullptr;
   decltype(&del_curterm) free = nullptr;
 
-  template <typename Function>
-  static bool Find(void* handle, Function& function, const char* name) {
-    function = reinterpret_cast<Function>(dlsym(handle, name));
-    return function != nullptr;
-  }
   bool Load() {
-    void* const handle = dlopen("libtinfo.so.6", RTLD_NOW | RTLD_LOCAL);
-    return handle != nullptr && Find(handle, setup, "setupterm") &&
-           Find(handle, number, "tigetnum") && Find(handle, flag, "tigetflag") &&
-           Find(handle, set_current, "set_curterm") && Find(handle, free, "del_curterm");
+    void* const handle = OpenSharedLibrary("libtinfo.so.6");
+    return handle != nullptr && FindFunction(handle, setup, "setupterm") &&
+           FindFunction(handle, number, "tigetnum") && FindFunction(handle, flag, "tigetflag") &&
+           FindFunction(handle, set_current, "set_curterm") &&
+           FindFunction(handle, free, "del_curterm");
   }
 };
 

@@ -5,16 +5,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/shared_library.h"
+
 namespace pc {
 namespace {
 
 constexpr const char* LibraryName = "libtermpaint.so.0a";
-
-template <typename Function>
-bool Find(void* handle, Function& function, const char* name) {
-  function = reinterpret_cast<Function>(dlsym(handle, name));
-  return function != nullptr;
-}
 
 }  // namespace
 
@@ -23,14 +19,14 @@ const TermpaintLibrary* OpenTermpaint() {
   static bool tried = false, opened = false;
   if (tried) return opened ? &library : nullptr;
   tried = true;
-  void* const handle = dlopen(LibraryName, RTLD_NOW | RTLD_LOCAL);
-  opened = handle != nullptr && Find(handle, library.input_new, "termpaint_input_new") &&
-           Find(handle, library.input_free, "termpaint_input_free") &&
-           Find(handle, library.set_event_cb, "termpaint_input_set_event_cb") &&
-           Find(handle, library.set_raw_filter_cb, "termpaint_input_set_raw_filter_cb") &&
-           Find(handle, library.handle_paste, "termpaint_input_handle_paste") &&
-           Find(handle, library.add_data, "termpaint_input_add_data") &&
-           Find(handle, library.peek_buffer_length, "termpaint_input_peek_buffer_length");
+  void* const handle = OpenSharedLibrary(LibraryName);
+  opened = handle != nullptr && FindFunction(handle, library.input_new, "termpaint_input_new") &&
+           FindFunction(handle, library.input_free, "termpaint_input_free") &&
+           FindFunction(handle, library.set_event_cb, "termpaint_input_set_event_cb") &&
+           FindFunction(handle, library.set_raw_filter_cb, "termpaint_input_set_raw_filter_cb") &&
+           FindFunction(handle, library.handle_paste, "termpaint_input_handle_paste") &&
+           FindFunction(handle, library.add_data, "termpaint_input_add_data") &&
+           FindFunction(handle, library.peek_buffer_length, "termpaint_input_peek_buffer_length");
   if (!opened) {
     const char* const reason = dlerror();
     throw std::runtime_error(std::string("cannot read the keyboard: ") +
