@@ -178,6 +178,7 @@ const BadSpool BadSpools[] = {
 };
 
 TEST_F(Door, ASpoolThatCannotTakeTheRequestLeavesNothingHalf) {
+  std::string not_made;  // rows this machine cannot set up (no tmpfs mounts, say)
   for (const BadSpool& bad : BadSpools) {
     SCOPED_TRACE(bad.name);
     DoorServer server;
@@ -188,7 +189,7 @@ TEST_F(Door, ASpoolThatCannotTakeTheRequestLeavesNothingHalf) {
       for (auto at = command.find(from); at != std::string::npos; at = command.find(from, at))
         command.replace(at, from.size(), to);
     if (std::system(command.c_str()) != 0) {
-      std::printf("[ skipped  ] spool %s: cannot be made here\n", bad.name);
+      not_made += std::string(not_made.empty() ? "" : ", ") + bad.name;
       continue;
     }
     Caller caller(server);
@@ -204,6 +205,8 @@ TEST_F(Door, ASpoolThatCannotTakeTheRequestLeavesNothingHalf) {
     EXPECT_EQ(server.Files("new"), std::vector<std::string>{});
     std::printf("[ fault    ] spool %-34s spool: 0 requests, tmp/ and new/ empty\n", bad.name);
   }
+  // Shown as a skip, so that a machine that tests less says so.
+  if (!not_made.empty()) GTEST_SKIP() << "spools that cannot be made here: " << not_made;
 }
 
 TEST_F(Door, ASessionOverItsTimeIsEndedAsZoltyEnds) {
