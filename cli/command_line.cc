@@ -3,8 +3,9 @@
 #include <getopt.h>
 
 #include <algorithm>
-#include <iostream>
-#include <ostream>
+#include <cstdio>
+
+#include "cli/parse_into.h"
 
 namespace cli {
 namespace {
@@ -52,6 +53,27 @@ std::string LongWord(std::string_view argument) {
 
 }  // namespace
 
+std::string FailText(const Program& program, std::string_view message) {
+  std::string text(program.name);
+  text += ": ";
+  text += message;
+  text += "\nTry '";
+  text += program.name;
+  text += " --help'.\n";
+  return text;
+}
+
+namespace {
+
+// The programs print through stdio, not the standard streams, so that a
+// program that never prints starts without setting up the streams' locale.
+void Print(std::FILE* stream, const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+  std::fflush(stream);
+}
+
+}  // namespace
+
 std::string_view Version() {
   return CLI_VERSION;
 }
@@ -93,22 +115,21 @@ std::string UsageText(const Program& program) {
   return text;
 }
 
-int Fail(const Program& program, std::string_view message, std::ostream& err) {
-  err << program.name << ": " << message << "\n"
-      << "Try '" << program.name << " --help'.\n";
+int Fail(const Program& program, std::string_view message) {
+  Print(stderr, FailText(program, message));
   return UsageError;
 }
 
-int Fail(const Program& program, std::string_view message) {
-  return Fail(program, message, std::cerr);
-}
-
 CommandLine Parse(const Program& program, int argc, char* const argv[]) {
-  return Parse(program, argc, argv, std::cout, std::cerr);
+  std::string out, err;
+  CommandLine line = ParseInto(program, argc, argv, out, err);
+  Print(stdout, out);
+  Print(stderr, err);
+  return line;
 }
 
-CommandLine Parse(const Program& program, int argc, char* const argv[], std::ostream& out,
-                  std::ostream& err) {
+CommandLine ParseInto(const Program& program, int argc, char* const argv[], std::string& out,
+                      std::string& err) {
   const std::vector<Option> all = AllOptions(program);
   std::vector<std::string> names;
   names.reserve(all.size());
@@ -140,7 +161,8 @@ CommandLine Parse(const Program& program, int argc, char* const argv[], std::ost
 
   CommandLine line;
   auto fail = [&](const std::string& message) {
-    line.exit_status = Fail(program, message, err);
+    err += FailText(program, message);
+    line.exit_status = UsageError;
     return line;
   };
   optind = 0;  // glibc starts afresh, permutation included
@@ -168,12 +190,12 @@ CommandLine Parse(const Program& program, int argc, char* const argv[], std::ost
     const Option* option = option_of(code);
     if (option == nullptr) return fail("unrecognized option '" + word + "'");
     if (option->name == HelpOption.name) {
-      out << UsageText(program);
+      out += UsageText(program);
       line.exit_status = 0;
       return line;
     }
     if (option->name == VersionOption.name) {
-      out << program.name << ' ' << Version() << '\n';
+      out += std::string(program.name) + ' ' + std::string(Version()) + '\n';
       line.exit_status = 0;
       return line;
     }

@@ -1,32 +1,19 @@
 #include "platform/video.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace pc {
 
-namespace {
-
-// Blank cells in attribute 07h, enough for the largest buffer; made once.
-const std::vector<std::uint8_t>& BlankCells() {
-  static const std::vector<std::uint8_t> cells = [] {
-    std::vector<std::uint8_t> bytes(ColourBufferBytes);
-    for (std::size_t offset = 0; offset < bytes.size(); offset += 2) {
-      bytes[offset] = ' ';
-      bytes[offset + 1] = 0x07;
-    }
-    return bytes;
-  }();
-  return cells;
-}
-
-}  // namespace
-
 VideoBuffer::VideoBuffer(std::size_t size_bytes) : bytes_(size_bytes) {
-  const std::vector<std::uint8_t>& blank = BlankCells();
-  for (std::size_t done = 0; done < size_bytes; done += blank.size()) {
-    const std::size_t part = std::min(blank.size(), size_bytes - done);
-    std::copy_n(blank.begin(), part, bytes_.begin() + static_cast<std::ptrdiff_t>(done));
+  // Every cell a blank in attribute 07h, as a mode set leaves the screen;
+  // four cells at a time.
+  constexpr std::uint8_t Blanks[8] = {' ', 0x07, ' ', 0x07, ' ', 0x07, ' ', 0x07};
+  std::size_t offset = 0;
+  for (; offset + sizeof Blanks <= size_bytes; offset += sizeof Blanks) {
+    std::memcpy(bytes_.data() + offset, Blanks, sizeof Blanks);
   }
+  for (; offset < size_bytes; ++offset) bytes_[offset] = Blanks[offset % 2];
 }
 
 void VideoBuffer::BlankRow(int row, std::uint8_t attribute) {
