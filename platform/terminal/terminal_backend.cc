@@ -277,6 +277,7 @@ void TerminalBackend::WaitForEvents(std::int64_t deadline_ns, std::vector<InputE
   const std::size_t before = events.size();
   bool blink_phase = BlinkVisible(NowNs());
   for (;;) {
+    if (last_display_ != nullptr && !held_input_.empty()) FeedInput(events);
     const std::int64_t now = NowNs();
     const std::int64_t wake = NextWakeNs(deadline_ns);  // may be far in the past (a poll)
     // Nothing due at all (a key wait, a loop of polls): sleep until input or a signal.
@@ -311,7 +312,16 @@ void TerminalBackend::ReadInput(std::vector<InputEvent>& events) {
     LoseTerminal(events);
     return;
   }
-  decoder_.Feed(std::string_view(bytes, static_cast<std::size_t>(got)), NowNs(), events);
+  // Bytes that come before the first frame (a quick terminal's answers to
+  // the start-up queries, keys typed at once) wait until it is out, so that
+  // the decoder's set-up never delays it.
+  held_input_.append(bytes, static_cast<std::size_t>(got));
+  if (last_display_ != nullptr) FeedInput(events);
+}
+
+void TerminalBackend::FeedInput(std::vector<InputEvent>& events) {
+  decoder_.Feed(held_input_, NowNs(), events);
+  held_input_.clear();
   TakeReplies();
 }
 

@@ -64,6 +64,7 @@ class TerminalBackend : public Backend {
   void RingDueBells(std::int64_t now_ns);
   void HandleSignals(std::vector<InputEvent>& events);
   void ReadInput(std::vector<InputEvent>& events);
+  void FeedInput(std::vector<InputEvent>& events);
   void TakeReplies();
   bool BlinkVisible(std::int64_t now_ns) const;
   std::int64_t NextWakeNs(std::int64_t deadline_ns) const;
@@ -90,6 +91,7 @@ class TerminalBackend : public Backend {
   bool frame_blinks_ = false;
   bool ending_on_signal_ = false;  // a termination signal or hangup came
   KeyDecoder decoder_;
+  std::string held_input_;  // read but not yet decoded
   TerminalState state_;
   const Display* last_display_ = nullptr;
   TerminalBell bell_;

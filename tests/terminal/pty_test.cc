@@ -284,6 +284,7 @@ class PtyRun {
   bool ModesAsBefore() const { return SameModes(Modes(), modes_before_); }
   EmulatedTerminal& terminal() { return terminal_; }
   Report TakeReport() const { return ReadReport(report_path_); }
+  const std::string& ReportPath() const { return report_path_; }
   pid_t pid() const { return pid_; }
   pid_t leader() const { return leader_; }
   // Is the probe stopped (by job control)?
@@ -514,6 +515,32 @@ TEST(TerminalPty, KittyKeyboardIsTurnedOnWhenOfferedAndOffAtTheEnd) {
   ASSERT_NE(pop, std::string::npos);
   EXPECT_GT(pop, run.received().find("\x1b[>13u"));
   ExpectHandedBack(run, "kitty");
+}
+
+// A terminal that answers the start-up queries at once, and keys typed at
+// once, while the program is still busy before its first frame: the bytes
+// wait, undecoded, so the input decoder's set-up (the library is opened
+// then) comes after the first frame; no key is lost.
+TEST(TerminalPty, InputBeforeTheFirstFrameIsDecodedAfterIt) {
+  PtyRun run("slow_start", "xterm-256color", "C.UTF-8");
+  run.AnswerVersionAs("XTerm(379)");
+  run.PumpUntilStarted();
+  run.Send("\x1b[?2026;2$y\x1b[?0ua*\x1b");
+  const std::string signal = run.ReportPath();
+  std::ofstream(signal + ".go").put('\n');
+  run.Pump(10000, [&] { return std::ifstream(signal + ".pumped").good(); });
+  std::ifstream maps("/proc/" + std::to_string(run.pid()) + "/maps");
+  const std::string mapped((std::istreambuf_iterator<char>(maps)),
+                           std::istreambuf_iterator<char>());
+  ASSERT_NE(mapped.find("terminal_probe"), std::string::npos);
+  EXPECT_EQ(mapped.find("libtermpaint"), std::string::npos);
+  std::ofstream(signal + ".draw").put('\n');
+  const int status = run.WaitForExit();
+  for (const char* end : {".go", ".pumped", ".draw"}) std::remove((signal + end).c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(run.TakeReport().keys, "61/1E 2A/09 1B/01");
+  EXPECT_NE(run.received().find("\x1b[>13u"), std::string::npos);  // the kitty answer was heard
+  ExpectHandedBack(run, "slow start");
 }
 
 // foot as TERM=xterm-256color (over ssh, say): once it has named itself the

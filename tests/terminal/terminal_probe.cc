@@ -2,14 +2,19 @@
 // what its scenario says, and writes what the PC's screen held (and the keys
 // it got) to a file, for the test to compare with what the terminal shows.
 //   terminal_probe <scenario> <report file>
-// Scenarios: draw, echo, mono, bells, bell_burst, wait, crash, abort, exit,
-// throw. Esc ends the first six; the last four die after the first key.
+// Scenarios: draw, echo, mono, bells, bell_burst, wait, slow_start, crash,
+// abort, exit, throw. Esc ends the first seven; the last four die after the
+// first key. slow_start waits for the file "<report file>.go", polls for keys
+// once, makes "<report file>.pumped", and waits for "<report file>.draw"
+// before it draws its first frame.
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "platform/host.h"
 #include "platform/terminal/run.h"
@@ -50,6 +55,21 @@ void DrawEverything() {
   }
 }
 
+// The test's signals: files beside the report.
+void WaitForFile(const std::string& path) {
+  for (int look = 0; look < 2000; ++look) {
+    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+      std::fclose(file);
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+void Touch(const std::string& path) {
+  if (std::FILE* file = std::fopen(path.c_str(), "wb")) std::fclose(file);
+}
+
 // Waits for keys until Esc, noting each one; echo prints each on its own line.
 void TakeKeysUntilEsc(bool echo) {
   pc::Machine& machine = pc::Current();
@@ -78,6 +98,12 @@ void Run(std::string_view scenario) {
     WriteReport("break");
     pc::Current().dos().Exit(5);
   });
+  if (scenario == "slow_start") {  // busy before its first frame, with input waiting
+    WaitForFile(report_path + ".go");
+    machine.Pump();
+    Touch(report_path + ".pumped");
+    WaitForFile(report_path + ".draw");
+  }
   const bool dies =
       scenario == "crash" || scenario == "abort" || scenario == "exit" || scenario == "throw";
   if (scenario == "draw" || scenario == "wait" || dies) {
