@@ -1,19 +1,25 @@
 #include "platform/video.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace pc {
 
 VideoBuffer::VideoBuffer(std::size_t size_bytes) : bytes_(size_bytes) {
   // Every cell a blank in attribute 07h, as a mode set leaves the screen;
-  // four cells at a time.
-  constexpr std::uint8_t Blanks[8] = {' ', 0x07, ' ', 0x07, ' ', 0x07, ' ', 0x07};
+  // a row at a time.
+  static constexpr std::array<std::uint8_t, RowBytes> Blanks = [] {
+    std::array<std::uint8_t, RowBytes> row{};
+    for (std::size_t offset = 0; offset < row.size(); ++offset)
+      row[offset] = offset % 2 ? 0x07 : ' ';
+    return row;
+  }();
   std::size_t offset = 0;
-  for (; offset + sizeof Blanks <= size_bytes; offset += sizeof Blanks) {
-    std::memcpy(bytes_.data() + offset, Blanks, sizeof Blanks);
+  for (; offset + Blanks.size() <= size_bytes; offset += Blanks.size()) {
+    std::memcpy(bytes_.data() + offset, Blanks.data(), Blanks.size());
   }
-  for (; offset < size_bytes; ++offset) bytes_[offset] = Blanks[offset % 2];
+  std::memcpy(bytes_.data() + offset, Blanks.data(), size_bytes - offset);
 }
 
 void VideoBuffer::BlankRow(int row, std::uint8_t attribute) {
