@@ -2,10 +2,12 @@
 // them, each beside a reference started the same way in the same run:
 // start to the full first frame (against /bin/true and a libc-only program
 // writing the same bytes), peak memory before and after a bell, wake-ups
-// and CPU in every waiting state, and the bytes of every full-screen change
-// against the least this benchmark's own search finds.
+// and CPU in every waiting state and after a sound through a sound device,
+// and the bytes of every full-screen change against the least this
+// benchmark's own search finds.
 //
-//   figures_bench [--runs N] [--idle-seconds S] [--readme README.md]
+//   figures_bench [--runs N] [--idle-seconds S] [--sound-seconds S]
+//                 [--device-config ALSA_CONF] [--readme README.md]
 //
 // prints the table; with --readme it also replaces the table in the README.
 #include <poll.h>
@@ -43,6 +45,8 @@ const std::string LibcWriter = LIBC_WRITER_PATH;
 struct Options {
   int runs = 30;
   int idle_seconds = 60;
+  int sound_seconds = 30;
+  std::string device_config;  // an ALSA configuration whose default device is measured too
   std::string readme;
 };
 
@@ -132,18 +136,68 @@ struct Waiting {
   std::string name;
   std::string program;
   std::vector<std::pair<double, std::string>> keys;
+  std::vector<std::string> environment = {};  // NAME=value, on top of the harness's
 };
 
-void DrainAll(std::vector<std::unique_ptr<PtyChild>>& children, Clock::time_point until) {
+using Children = std::vector<std::unique_ptr<PtyChild>>;
+
+// Reads what every child writes until `until`; into outputs[i] when given.
+void DrainAll(Children& children, Clock::time_point until,
+              std::vector<std::string>* outputs = nullptr) {
   while (Clock::now() < until) {
     std::vector<pollfd> fds;
     for (const auto& child : children) fds.push_back({child->Fd(), POLLIN, 0});
     const auto left = std::chrono::duration_cast<milliseconds>(until - Clock::now()).count();
     if (poll(fds.data(), fds.size(), static_cast<int>(left) + 1) <= 0) continue;
     for (std::size_t i = 0; i < fds.size(); ++i) {
-      if ((fds[i].revents & POLLIN) != 0) children[i]->ReadUntilQuiet(0);
+      if ((fds[i].revents & POLLIN) == 0) continue;
+      const std::string bytes = children[i]->ReadUntilQuiet(0);
+      if (outputs != nullptr) (*outputs)[i] += bytes;
     }
   }
+}
+
+Clock::time_point SecondsAfter(Clock::time_point start, double seconds) {
+  return start +
+         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+// Starts every waiting state's program at once and types each one's keys at
+// their moments (seconds from the start), reading all the while.
+Children StartAndType(const std::vector<Waiting>& states, const std::string& frame_file,
+                      Clock::time_point& start, std::vector<std::string>* outputs = nullptr) {
+  Children children;
+  start = Clock::now();
+  for (const Waiting& state : states) {
+    std::vector<std::string> command = {state.program};
+    if (state.program == LibcWriter) command.push_back(frame_file);
+    children.push_back(std::make_unique<PtyChild>(command, state.environment));
+  }
+  struct Key {
+    double at;
+    std::size_t child;
+    std::string bytes;
+  };
+  std::vector<Key> keys;
+  for (std::size_t i = 0; i < states.size(); ++i) {
+    for (const auto& [at, bytes] : states[i].keys) keys.push_back({at, i, bytes});
+  }
+  std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.at < b.at; });
+  for (const Key& key : keys) {
+    DrainAll(children, SecondsAfter(start, key.at), outputs);
+    children[key.child]->Send(key.bytes);
+  }
+  return children;
+}
+
+// One waiting state's figure: wake-ups and CPU of all its threads between two readings.
+std::string WaitFigure(const PtyChild& child, long switches_before, long cpu_before_ns,
+                       int seconds) {
+  const double wakes = static_cast<double>(child.VoluntarySwitches() - switches_before);
+  const double cpu_percent =
+      100.0 * static_cast<double>(child.CpuNs() - cpu_before_ns) / (seconds * 1e9);
+  return Format("%.0f wake-ups a minute", wakes * 60.0 / seconds) +
+         Format(", CPU %.4f %%", cpu_percent);
 }
 
 void Waits(const Options& options, std::vector<Row>& rows) {
@@ -159,46 +213,18 @@ void Waits(const Options& options, std::vector<Row>& rows) {
       {"libc-only program in read()", LibcWriter, {}},
   };
   const std::string frame_file = SaveBytes("zolty", FirstFrame(Zolty));
-  std::vector<std::unique_ptr<PtyChild>> children;
-  const Clock::time_point start = Clock::now();
-  for (const Waiting& state : states) {
-    std::vector<std::string> command = {state.program};
-    if (state.program == LibcWriter) command.push_back(frame_file);
-    children.push_back(std::make_unique<PtyChild>(command));
-  }
-  struct Key {
-    double at;
-    std::size_t child;
-    std::string bytes;
-  };
-  std::vector<Key> keys;
-  for (std::size_t i = 0; i < states.size(); ++i) {
-    for (const auto& [at, bytes] : states[i].keys) keys.push_back({at, i, bytes});
-  }
-  std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.at < b.at; });
-  const auto at = [&](double seconds) {
-    return start +
-           std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-  };
-  for (const Key& key : keys) {
-    DrainAll(children, at(key.at));
-    children[key.child]->Send(key.bytes);
-  }
-  DrainAll(children, at(18));  // the pause has begun; every state is still
+  Clock::time_point start;
+  Children children = StartAndType(states, frame_file, start);
+  DrainAll(children, SecondsAfter(start, 18));  // the pause has begun; every state is still
   std::vector<long> switches, cpu;
   for (const auto& child : children) {
     switches.push_back(child->VoluntarySwitches());
     cpu.push_back(child->CpuNs());
   }
-  DrainAll(children, at(18 + options.idle_seconds));
-  const double minutes = options.idle_seconds / 60.0;
+  DrainAll(children, SecondsAfter(start, 18 + options.idle_seconds));
   std::string reference;
   for (std::size_t i = 0; i < states.size(); ++i) {
-    const double wakes = static_cast<double>(children[i]->VoluntarySwitches() - switches[i]);
-    const double cpu_percent =
-        100.0 * static_cast<double>(children[i]->CpuNs() - cpu[i]) / (options.idle_seconds * 1e9);
-    const std::string figure =
-        Format("%.0f wake-ups a minute", wakes / minutes) + Format(", CPU %.4f %%", cpu_percent);
+    const std::string figure = WaitFigure(*children[i], switches[i], cpu[i], options.idle_seconds);
     if (states[i].program == LibcWriter) {
       reference = "libc-only in read(): " + figure;
       continue;
@@ -209,6 +235,108 @@ void Waits(const Options& options, std::vector<Row>& rows) {
   }
   for (Row& row : rows) {
     if (row.figure.rfind("waiting with", 0) == 0) row.reference = reference;
+  }
+}
+
+// An ALSA configuration of the run's own, handed to a program through
+// ALSA_CONFIG_PATH in place of the system's, so that the default device is
+// this one whatever the machine has.
+std::string AlsaConfig(const std::string& name, const std::string& text) {
+  const std::string path = (std::filesystem::current_path() / (name + ".conf")).string();
+  std::ofstream(path) << text;
+  return "ALSA_CONFIG_PATH=" + path;
+}
+
+// A device the programs play their first sound through, as ALSA_CONFIG_PATH=...
+struct SoundDevice {
+  std::string name;
+  std::string environment;
+  bool timed;  // takes frames at the pace it plays them, as a card does
+};
+
+// After the first sound: zolty's three bells as its request starts, tormex's
+// beep at a wrong key, through ALSA's null device (a card that takes every
+// frame at once and plays it nowhere), and through --device-config's when
+// given; beside them, started the same way in the same run, the same with no
+// device at all (the terminal's bell) and the libc-only program in read().
+// Once the speaker has been silent for over a second, CPU and wake-ups of
+// all threads are read over the window.
+void AfterSound(const Options& options, std::vector<Row>& rows) {
+  std::vector<SoundDevice> devices = {
+      {"ALSA's null device", AlsaConfig("null_device", "pcm.!default { type null }\n"), false}};
+  if (!options.device_config.empty()) {
+    devices.push_back({"the device of " + options.device_config,
+                       "ALSA_CONFIG_PATH=" + options.device_config, true});
+  }
+  const std::string no_device =
+      AlsaConfig("no_device", "# no device: sounds ring on the terminal\n");
+  const std::vector<std::pair<double, std::string>> bells = {{1.5, "\r"}};
+  const std::vector<std::pair<double, std::string>> beep = {{1.0, "a"}, {2.0, "x"}};
+  constexpr double LastKeyS = 2.0;
+  std::vector<Waiting> states = {
+      {"zolty, no device", Zolty, bells, {no_device}},
+      {"tormex, no device", Tormex, beep, {no_device}},
+      {"libc-only", LibcWriter, {}},
+  };
+  const std::size_t references = states.size();
+  for (const SoundDevice& device : devices) {
+    states.push_back({"zolty after its three bells", Zolty, bells, {device.environment}});
+    states.push_back({"tormex after its beep", Tormex, beep, {device.environment}});
+  }
+  const std::string frame_file = SaveBytes("zolty", FirstFrame(Zolty));
+  std::vector<std::string> outputs(states.size());
+  Clock::time_point start;
+  Children children = StartAndType(states, frame_file, start, &outputs);
+  // The bells are over 1.5 s after their key and the card's stream stops
+  // half a second after the speaker falls silent. A device with no timing
+  // costs the card's thread a core while it writes, so there the stream has
+  // stopped once no program has used the CPU for half a second.
+  const Clock::time_point silent_1s = SecondsAfter(start, LastKeyS + 2.5);
+  const Clock::time_point give_up = SecondsAfter(start, LastKeyS + 20);
+  std::vector<double> busy_until_s(states.size(), 0);
+  std::vector<long> cpu_ns(states.size(), 0);
+  Clock::time_point quiet_since = Clock::now();
+  for (;;) {
+    DrainAll(children, Clock::now() + milliseconds(100), &outputs);
+    const Clock::time_point now = Clock::now();
+    for (std::size_t i = 0; i < states.size(); ++i) {
+      const long cpu = children[i]->CpuNs();
+      if (cpu - cpu_ns[i] > 1'000'000) {
+        quiet_since = now;
+        busy_until_s[i] = std::chrono::duration<double>(now - start).count();
+      }
+      cpu_ns[i] = cpu;
+    }
+    if ((now > silent_1s && now - quiet_since > milliseconds(500)) || now > give_up) break;
+  }
+  std::vector<long> switches, cpu;
+  std::vector<std::string> rung;
+  for (std::size_t i = 0; i < states.size(); ++i) {
+    switches.push_back(children[i]->VoluntarySwitches());
+    cpu.push_back(children[i]->CpuNs());
+    rung.push_back(std::to_string(std::count(outputs[i].begin(), outputs[i].end(), '\a')) +
+                   " bells on the terminal");
+  }
+  const int seconds = options.sound_seconds;
+  DrainAll(children, Clock::now() + std::chrono::seconds(seconds));
+  std::string reference;
+  for (std::size_t i = 0; i < references; ++i) {
+    reference += (i == 0 ? "" : "; ") + states[i].name + ": " +
+                 WaitFigure(*children[i], switches[i], cpu[i], seconds) +
+                 (states[i].program == LibcWriter ? " in read()" : ", " + rung[i]);
+  }
+  for (std::size_t i = references; i < states.size(); ++i) {
+    const SoundDevice& device = devices[(i - references) / 2];
+    const PtyChild& child = *children[i];
+    std::string card = child.Maps("libasound.so") && child.Threads() > 1
+                           ? "the card open on its own thread"
+                           : "no card open";
+    if (!device.timed) card += Format(", writing until %.1f s from the start", busy_until_s[i]);
+    rows.push_back({"waiting after a sound through " + device.name +
+                        ", the speaker silent over 1 s, over " + std::to_string(seconds) +
+                        " s: " + states[i].name,
+                    WaitFigure(child, switches[i], cpu[i], seconds) + "; " + card + ", " + rung[i],
+                    reference, "≤ 0.05 %"});
   }
 }
 
@@ -359,20 +487,27 @@ int main(int argc, char** argv) {
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--runs") == 0) options.runs = std::atoi(argv[i + 1]);
     if (std::strcmp(argv[i], "--idle-seconds") == 0) options.idle_seconds = std::atoi(argv[i + 1]);
+    if (std::strcmp(argv[i], "--sound-seconds") == 0) {
+      options.sound_seconds = std::atoi(argv[i + 1]);
+    }
+    if (std::strcmp(argv[i], "--device-config") == 0) options.device_config = argv[i + 1];
     if (std::strcmp(argv[i], "--readme") == 0) options.readme = argv[i + 1];
   }
   // The programs' files (zolty.req, tormex.app) go to a folder of the run's own.
-  if (!options.readme.empty() && options.readme[0] != '/') {
-    char* here = getcwd(nullptr, 0);
-    options.readme = std::string(here != nullptr ? here : ".") + "/" + options.readme;
-    std::free(here);
+  char* here = getcwd(nullptr, 0);
+  for (std::string* path : {&options.readme, &options.device_config}) {
+    if (!path->empty() && (*path)[0] != '/') {
+      *path = std::string(here != nullptr ? here : ".") + "/" + *path;
+    }
   }
+  std::free(here);
   char folder[] = "/tmp/figures_bench.XXXXXX";
   if (mkdtemp(folder) == nullptr || chdir(folder) != 0) return 1;
   std::vector<bench::Row> rows;
   bench::StartUp(options, rows);
   bench::Memory(rows);
   bench::Waits(options, rows);
+  bench::AfterSound(options, rows);
   bench::Bytes(rows);
   const std::string table = bench::Table(rows);
   std::fputs(table.c_str(), stdout);

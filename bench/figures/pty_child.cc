@@ -11,7 +11,8 @@
 
 namespace bench {
 
-PtyChild::PtyChild(const std::vector<std::string>& command) {
+PtyChild::PtyChild(const std::vector<std::string>& command,
+                   const std::vector<std::string>& environment) {
   winsize size{};
   size.ws_row = 25;
   size.ws_col = 80;
@@ -20,6 +21,7 @@ PtyChild::PtyChild(const std::vector<std::string>& command) {
   if (pid_ == 0) {
     setenv("TERM", "xterm-256color", 1);
     for (const char* name : {"COLORTERM", "TMUX", "KITTY_WINDOW_ID", "VTE_VERSION"}) unsetenv(name);
+    for (const std::string& pair : environment) putenv(const_cast<char*>(pair.c_str()));
     std::vector<char*> argv;
     for (const std::string& part : command) argv.push_back(const_cast<char*>(part.c_str()));
     argv.push_back(nullptr);
@@ -146,6 +148,21 @@ long PtyChild::CpuNs() const {
     total += on_cpu_ns;
   });
   return total;
+}
+
+int PtyChild::Threads() const {
+  int threads = 0;
+  ForEachThread(pid_, [&](const std::string&) { ++threads; });
+  return threads;
+}
+
+bool PtyChild::Maps(std::string_view library) const {
+  std::ifstream in("/proc/" + std::to_string(pid_) + "/maps");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.find(library) != std::string::npos) return true;
+  }
+  return false;
 }
 
 }  // namespace bench

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace bench {
@@ -16,7 +17,9 @@ using Clock = std::chrono::steady_clock;
 
 class PtyChild {
  public:
-  explicit PtyChild(const std::vector<std::string>& command);
+  // environment: NAME=value pairs set for the program on top of the rest.
+  explicit PtyChild(const std::vector<std::string>& command,
+                    const std::vector<std::string>& environment = {});
   ~PtyChild();
   PtyChild(const PtyChild&) = delete;
   PtyChild& operator=(const PtyChild&) = delete;
@@ -40,6 +43,9 @@ class PtyChild {
   long PeakKb() const;
   long VoluntarySwitches() const;
   long CpuNs() const;
+  // The program's threads, and whether one of its mappings names `library`.
+  int Threads() const;
+  bool Maps(std::string_view library) const;
   pid_t Pid() const { return pid_; }
   int Fd() const { return master_; }
 
