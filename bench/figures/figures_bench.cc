@@ -328,10 +328,12 @@ void AfterSound(const Options& options, std::vector<Row>& rows) {
   for (std::size_t i = references; i < states.size(); ++i) {
     const SoundDevice& device = devices[(i - references) / 2];
     const PtyChild& child = *children[i];
+    // The card's thread outlives the card: ALSA is loaded and the thread
+    // sleeps; the terminal rang no bell, so the card took the sound.
     std::string card = child.Maps("libasound.so") && child.Threads() > 1
-                           ? "the card open on its own thread"
-                           : "no card open";
-    if (!device.timed) card += Format(", writing until %.1f s from the start", busy_until_s[i]);
+                           ? "ALSA loaded, the card's thread asleep"
+                           : "no card's thread";
+    if (!device.timed) card += Format(", writing frames until %.1f s", busy_until_s[i]);
     rows.push_back({"waiting after a sound through " + device.name +
                         ", the speaker silent over 1 s, over " + std::to_string(seconds) +
                         " s: " + states[i].name,

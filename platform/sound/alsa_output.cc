@@ -31,7 +31,6 @@ struct AlsaLibrary {
   decltype(&snd_pcm_writei) writei = nullptr;
   decltype(&snd_pcm_recover) recover = nullptr;
   decltype(&snd_pcm_drop) drop = nullptr;
-  decltype(&snd_pcm_prepare) prepare = nullptr;
   decltype(&snd_pcm_close) close = nullptr;
   decltype(&snd_lib_error_set_handler) set_error_handler = nullptr;
 
@@ -44,8 +43,7 @@ struct AlsaLibrary {
     return handle != nullptr && Find(open, "snd_pcm_open") &&
            Find(set_params, "snd_pcm_set_params") && Find(writei, "snd_pcm_writei") &&
            Find(recover, "snd_pcm_recover") && Find(drop, "snd_pcm_drop") &&
-           Find(prepare, "snd_pcm_prepare") && Find(close, "snd_pcm_close") &&
-           Find(set_error_handler, "snd_lib_error_set_handler");
+           Find(close, "snd_pcm_close") && Find(set_error_handler, "snd_lib_error_set_handler");
   }
 };
 
@@ -79,15 +77,15 @@ class MutedStandardError {
 class AlsaOutput final : public PcmOutput {
  public:
   AlsaOutput(const AlsaLibrary& alsa, snd_pcm_t* pcm) : alsa_(alsa), pcm_(pcm) {}
-  ~AlsaOutput() override { alsa_.close(pcm_); }
+  // What is queued is the silence after the last sound: dropped, not played out.
+  ~AlsaOutput() override {
+    alsa_.drop(pcm_);
+    alsa_.close(pcm_);
+  }
   AlsaOutput(const AlsaOutput&) = delete;
   AlsaOutput& operator=(const AlsaOutput&) = delete;
 
   bool Write(std::span<const std::int16_t> samples) override {
-    if (stopped_) {
-      if (alsa_.prepare(pcm_) < 0) return false;
-      stopped_ = false;
-    }
     while (!samples.empty()) {
       const snd_pcm_sframes_t written = alsa_.writei(pcm_, samples.data(), samples.size());
       if (written == -EAGAIN) continue;
@@ -101,15 +99,9 @@ class AlsaOutput final : public PcmOutput {
     return true;
   }
 
-  void Stop() override {
-    alsa_.drop(pcm_);
-    stopped_ = true;
-  }
-
  private:
   const AlsaLibrary& alsa_;
   snd_pcm_t* pcm_;
-  bool stopped_ = false;
 };
 
 }  // namespace

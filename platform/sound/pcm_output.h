@@ -1,6 +1,6 @@
 // A sound card's output stream as the speaker's sound thread drives it:
-// 16-bit mono samples at SampleRate, written in buffers, stopped while the
-// speaker is silent.
+// 16-bit mono samples at SampleRate, written in buffers, opened while the
+// speaker sounds and closed while it is silent.
 #pragma once
 
 #include <cstdint>
@@ -20,14 +20,14 @@ class PcmOutput {
  public:
   virtual ~PcmOutput() = default;
   // Queues the samples for the card, blocking while the card has no room
-  // (about a buffer's time); false once the card is lost.
+  // (about a buffer's time); false once the card is lost. The stream starts
+  // at the first Write; destroying the output stops it, drops what is
+  // queued (silence by then) and closes the card.
   virtual bool Write(std::span<const std::int16_t> samples) = 0;
-  // Stops the stream, dropping what is queued: the card and the thread then
-  // rest until the next Write, which starts it again.
-  virtual void Stop() = 0;
 };
 
-// Opens the card, or gives null when there is none or the library fails.
+// Opens the card, or gives null when there is none or the library fails;
+// called again at the first sound after each silence.
 // May block for as long as the library takes (a sound server that does not
 // answer): it runs on the sound thread, never on the program's.
 using PcmOpener = std::function<std::unique_ptr<PcmOutput>()>;

@@ -25,7 +25,7 @@ constexpr std::int64_t NoTime = std::numeric_limits<std::int64_t>::max();
 // A sound the card has not reached this long after it was made is heard from
 // the terminal instead; the card must be playing again before it gets more.
 constexpr std::int64_t HoldNs = 250'000'000;
-// Silence after which the card's stream stops and its thread sleeps.
+// Silence after which the card is closed and its thread sleeps.
 constexpr std::int64_t RestAfterNs = 500'000'000;
 // Longest the end of the program waits for the card, whatever it does.
 constexpr std::int64_t EndWaitNs = 500'000'000;
@@ -61,49 +61,69 @@ struct CardShared {
   bool ended = false;                    // under mutex: the card's thread is done
   std::atomic<bool> quit{false};
   std::atomic<std::uint64_t> posted{0};
-  std::atomic<bool> resting{true};  // the stream is stopped, waiting for a sound
+  std::atomic<bool> resting{true};  // the card is closed, waiting for a sound
+  std::atomic<std::int64_t> opening_since_ns{0};
   std::atomic<std::int64_t> last_write_ns{0};
 };
 
-// The card's thread: opens the card, then plays while there is sound and
-// sleeps (the stream stopped) while there is none.
-void PlayCard(const std::shared_ptr<CardShared>& shared) {
-  std::unique_ptr<sound::PcmOutput> output = shared->opener();
-  {
-    const std::lock_guard lock(shared->mutex);
-    shared->state = output ? CardState::Open : CardState::Failed;
+// Sleeps until a sound waits for the card, or the end; false at the end.
+bool AwaitSound(CardShared& shared) {
+  std::unique_lock lock(shared.mutex);
+  shared.wake.wait(
+      lock, [&] { return shared.quit.load() || shared.posted.load() > shared.renderer.Reached(); });
+  return !shared.quit.load();
+}
+
+// Opens the card for the sounds that wait, and tells the program whether it could.
+std::unique_ptr<sound::PcmOutput> OpenCard(CardShared& shared, bool again) {
+  if (again) {
+    const std::lock_guard lock(shared.mutex);
+    shared.state = CardState::Opening;
+    shared.opening_since_ns.store(sound::SteadyNowNs());
   }
-  shared->TellProgram();
+  std::unique_ptr<sound::PcmOutput> output = shared.opener();
+  {
+    const std::lock_guard lock(shared.mutex);
+    shared.state = output ? CardState::Open : CardState::Failed;
+  }
+  shared.TellProgram();
+  return output;
+}
+
+// Feeds the card until the speaker has been silent for RestAfterNs or the
+// program ends; false when the card is lost.
+bool PlayUntilSilent(CardShared& shared, sound::PcmOutput& output) {
   std::array<std::int16_t, sound::BufferFrames> buffer{};
+  shared.last_write_ns.store(sound::SteadyNowNs());
+  shared.resting.store(false);
+  std::int64_t quiet_since_ns = NoTime;
+  while (!shared.quit.load()) {
+    shared.renderer.Fill(sound::SteadyNowNs(), buffer);
+    if (!output.Write(buffer)) return false;
+    const std::int64_t now_ns = sound::SteadyNowNs();
+    shared.last_write_ns.store(now_ns);
+    if (!shared.renderer.Silent()) {
+      quiet_since_ns = NoTime;
+    } else if (quiet_since_ns == NoTime) {
+      quiet_since_ns = now_ns;
+    } else if (now_ns - quiet_since_ns >= RestAfterNs) {
+      break;
+    }
+  }
+  return true;
+}
+
+// The card's thread: opens the card when a sound waits, plays while there
+// is sound, and closes it once the speaker is silent, so that a program
+// waiting after a bell holds no card (nor a sound server's connection, whose
+// library wakes on its own) and the thread sleeps until the next sound.
+void PlayCard(const std::shared_ptr<CardShared>& shared) {
   bool lost = false;
-  while (output && !lost) {
-    {
-      std::unique_lock lock(shared->mutex);
-      shared->wake.wait(lock, [&] {
-        return shared->quit.load() || shared->posted.load() > shared->renderer.Reached();
-      });
-    }
-    if (shared->quit.load()) break;
-    shared->last_write_ns.store(sound::SteadyNowNs());
-    shared->resting.store(false);
-    std::int64_t quiet_since_ns = NoTime;
-    while (!shared->quit.load()) {
-      shared->renderer.Fill(sound::SteadyNowNs(), buffer);
-      if (!output->Write(buffer)) {
-        lost = true;
-        break;
-      }
-      const std::int64_t now_ns = sound::SteadyNowNs();
-      shared->last_write_ns.store(now_ns);
-      if (!shared->renderer.Silent()) {
-        quiet_since_ns = NoTime;
-      } else if (quiet_since_ns == NoTime) {
-        quiet_since_ns = now_ns;
-      } else if (now_ns - quiet_since_ns >= RestAfterNs) {
-        break;
-      }
-    }
-    output->Stop();
+  for (bool again = false; !lost && AwaitSound(*shared); again = true) {
+    std::unique_ptr<sound::PcmOutput> output = OpenCard(*shared, again);
+    if (!output) break;
+    lost = !PlayUntilSilent(*shared, *output);
+    output.reset();  // closes the card, on this thread: it may take its time
     shared->resting.store(true);
   }
   if (lost) {
@@ -113,7 +133,6 @@ void PlayCard(const std::shared_ptr<CardShared>& shared) {
     }
     shared->TellProgram();
   }
-  output.reset();  // closes the card, on this thread: it may take its time
   const std::lock_guard lock(shared->mutex);
   shared->ended = true;
   shared->ended_cv.notify_all();
@@ -161,7 +180,6 @@ class SoundCardSpeaker final : public SpeakerSink {
   bool started_ = false;
   bool ended_ = false;
   bool failed_ = false;
-  std::int64_t started_ns_ = 0;
   std::uint64_t posted_ = 0;
   std::deque<Unheard> unheard_;
   std::int64_t bells_end_ns_ = 0;  // when the bells given to the card are done
@@ -170,7 +188,7 @@ class SoundCardSpeaker final : public SpeakerSink {
 void SoundCardSpeaker::Start() {
   shared_->news_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   started_ = true;
-  started_ns_ = sound::SteadyNowNs();
+  shared_->opening_since_ns.store(sound::SteadyNowNs());
   thread_ = std::thread([shared = shared_] { PlayCard(shared); });
 }
 
@@ -182,7 +200,7 @@ CardState SoundCardSpeaker::State() {
 bool SoundCardSpeaker::CardPlays(std::int64_t now_ns) {
   switch (State()) {
     case CardState::Opening:
-      return now_ns - started_ns_ < HoldNs;
+      return now_ns - shared_->opening_since_ns.load() < HoldNs;
     case CardState::Open:
       return shared_->resting.load() || now_ns - shared_->last_write_ns.load() < HoldNs;
     case CardState::Failed:

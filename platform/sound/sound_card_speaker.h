@@ -14,9 +14,9 @@ namespace pc {
 // has not started playing a quarter of a second after it was made (the card
 // still opening, failed, or stuck) goes to the fallback, the terminal's
 // bell, and so do the sounds after it while the card is not playing; none is
-// lost and none sounds twice. The card rests after half a second of silence
-// and starts again at the next sound. At the end the bells it is playing are
-// let out, and the card let go, within half a second at most.
+// lost and none sounds twice. The card is closed after half a second of
+// silence and opened again at the next sound. At the end the bells it is
+// playing are let out, and the card let go, within half a second at most.
 std::unique_ptr<SpeakerSink> MakeSoundCardSpeaker(SpeakerSink& fallback,
                                                   sound::PcmOpener opener = {});
 

@@ -34,13 +34,19 @@ struct CardLog {
   std::mutex mutex;
   std::vector<std::int16_t> samples;
   int writes = 0;
-  int stops = 0;
+  int closes = 0;
   int opens = 0;
 };
 
 class RecordingCard : public sound::PcmOutput {
  public:
   explicit RecordingCard(std::shared_ptr<CardLog> log) : log_(std::move(log)) {}
+  ~RecordingCard() override {
+    const std::lock_guard lock(log_->mutex);
+    ++log_->closes;
+  }
+  RecordingCard(const RecordingCard&) = delete;
+  RecordingCard& operator=(const RecordingCard&) = delete;
   bool Write(std::span<const std::int16_t> samples) override {
     {
       const std::lock_guard lock(log_->mutex);
@@ -50,10 +56,6 @@ class RecordingCard : public sound::PcmOutput {
     std::this_thread::sleep_for(
         std::chrono::microseconds(1'000'000 * samples.size() / sound::SampleRate));
     return true;
-  }
-  void Stop() override {
-    const std::lock_guard lock(log_->mutex);
-    ++log_->stops;
   }
 
  private:
@@ -219,10 +221,10 @@ TEST(SoundCardSpeaker, TheCardPlaysBellsAndTheBeepThenRests) {
   EXPECT_GE(beep_ms, 48) << "held " << held_ms << " ms";
   EXPECT_LE(beep_ms, held_ms + 10) << "held " << held_ms << " ms";
 
-  // Silence: the stream stops and no more buffers are asked for.
+  // Silence: the card is closed and no more buffers are asked for.
   ASSERT_TRUE(LookUntil(*speaker, [&] {
     const std::lock_guard lock(log->mutex);
-    return log->stops == 1;
+    return log->closes == 1;
   }));
   int writes_at_rest = 0;
   {
@@ -235,10 +237,40 @@ TEST(SoundCardSpeaker, TheCardPlaysBellsAndTheBeepThenRests) {
     EXPECT_EQ(log->writes, writes_at_rest) << "a resting card is not fed";
   }
   speaker->Bell();
-  EXPECT_EQ(AwaitBursts(*speaker, *log, 5).size(), 5u) << "the next sound wakes it";
+  EXPECT_EQ(AwaitBursts(*speaker, *log, 5).size(), 5u) << "the next sound opens it again";
   speaker->End();
   EXPECT_TRUE(terminal.calls.empty());
-  EXPECT_EQ(log->opens, 1);
+  EXPECT_EQ(log->opens, 2);
+  EXPECT_EQ(log->closes, 2);
+}
+
+// A card that played the first sound but cannot be opened again after its
+// rest (another program holds it, the sound server is gone): the sounds
+// from then on ring on the terminal, none lost, none played by the card.
+TEST(SoundCardSpeaker, ACardThatCannotOpenAgainLeavesTheNextSoundsToTheTerminal) {
+  const auto log = std::make_shared<CardLog>();
+  RecordingSpeaker terminal;
+  auto speaker = MakeSoundCardSpeaker(terminal, [log]() -> std::unique_ptr<sound::PcmOutput> {
+    const std::lock_guard lock(log->mutex);
+    if (++log->opens > 1) return nullptr;
+    return std::make_unique<RecordingCard>(log);
+  });
+  speaker->Bell();
+  ASSERT_EQ(AwaitBursts(*speaker, *log, 1).size(), 1u);
+  ASSERT_TRUE(LookUntil(*speaker, [&] {
+    const std::lock_guard lock(log->mutex);
+    return log->closes == 1;
+  }));
+  speaker->Bell();
+  speaker->ToneOn(900);
+  ASSERT_TRUE(LookUntil(*speaker, [&] { return terminal.calls.size() >= 2; }));
+  speaker->ToneOff();
+  speaker->End();
+  std::erase(terminal.calls, "off");
+  EXPECT_EQ(terminal.calls, (Calls{"bell", "on 900"}));
+  const std::lock_guard lock(log->mutex);
+  EXPECT_EQ(sound::FindBursts(log->samples, sound::SampleRate).size(), 1u);
+  EXPECT_EQ(log->opens, 2);
 }
 
 }  // namespace
