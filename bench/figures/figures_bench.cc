@@ -314,8 +314,8 @@ void AfterSound(const Options& options, std::vector<Row>& rows) {
   for (std::size_t i = 0; i < states.size(); ++i) {
     switches.push_back(children[i]->VoluntarySwitches());
     cpu.push_back(children[i]->CpuNs());
-    rung.push_back(std::to_string(std::count(outputs[i].begin(), outputs[i].end(), '\a')) +
-                   " bells on the terminal");
+    const auto rings = std::count(outputs[i].begin(), outputs[i].end(), '\a');
+    rung.push_back(std::to_string(rings) + (rings == 1 ? " bell" : " bells") + " on the terminal");
   }
   const int seconds = options.sound_seconds;
   DrainAll(children, Clock::now() + std::chrono::seconds(seconds));
@@ -333,7 +333,8 @@ void AfterSound(const Options& options, std::vector<Row>& rows) {
     std::string card = child.Maps("libasound.so") && child.Threads() > 1
                            ? "ALSA loaded, the card's thread asleep"
                            : "no card's thread";
-    if (!device.timed) card += Format(", writing frames until %.1f s", busy_until_s[i]);
+    if (!device.timed)
+      card += Format(", frames written until %.1f s after its start", busy_until_s[i]);
     rows.push_back({"waiting after a sound through " + device.name +
                         ", the speaker silent over 1 s, over " + std::to_string(seconds) +
                         " s: " + states[i].name,
