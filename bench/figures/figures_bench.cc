@@ -78,27 +78,40 @@ std::string SaveBytes(const std::string& name, const std::string& bytes) {
   return path;
 }
 
+// The last of the start-up queries, and the answer of a terminal that
+// knows none of them (so the first frame stays the same bytes).
+constexpr std::string_view LastQuery = "\x1b[>0q";
+constexpr std::string_view UnknownAnswer = "\x1b[?2026;0$y";
+
 void StartUp(const Options& options, std::vector<Row>& rows) {
   for (const std::string& program : {Zolty, Tormex}) {
     const std::string name = program.substr(program.rfind('/') + 1);
     const std::string frame = FirstFrame(program);
     const std::string file = SaveBytes(name, frame);
-    std::vector<double> ours, libc, truth;
+    std::vector<double> ours, answered, libc, truth;
     for (int run = 0; run < options.runs; ++run) {
       PtyChild child({program});
       ours.push_back(child.MicrosecondsUntilBytes(frame.size()));
+      PtyChild answering({program});
+      answered.push_back(answering.MicrosecondsUntilBytes(frame.size(), LastQuery, UnknownAnswer));
       PtyChild writer({LibcWriter, file});
       libc.push_back(writer.MicrosecondsUntilBytes(frame.size()));
       PtyChild bin_true({"/bin/true"});
       truth.push_back(bin_true.MicrosecondsUntilEnd());
     }
-    const double ratio = Median(ours) / Median(libc);
-    rows.push_back({"start to full first frame, " + name + " (" + std::to_string(frame.size()) +
-                        " B), median of " + std::to_string(options.runs),
-                    Format("%.2f ms", Median(ours) / 1000) + Format(", %.2f × libc-only", ratio),
-                    Format("libc-only writing the same bytes %.2f ms", Median(libc) / 1000) +
-                        Format(", /bin/true %.2f ms", Median(truth) / 1000),
-                    "≤ 1.3 × libc-only"});
+    const std::string reference =
+        Format("libc-only writing the same bytes %.2f ms", Median(libc) / 1000) +
+        Format(", /bin/true %.2f ms", Median(truth) / 1000);
+    const auto figure = [&](const std::vector<double>& samples) {
+      return Format("%.2f ms", Median(samples) / 1000) +
+             Format(", %.2f × libc-only", Median(samples) / Median(libc));
+    };
+    const std::string runs = " B), median of " + std::to_string(options.runs);
+    rows.push_back(
+        {"start to full first frame, " + name + " (" + std::to_string(frame.size()) + runs,
+         figure(ours), reference, "≤ 1.3 × libc-only"});
+    rows.push_back({"the same, the terminal answering the start-up queries at once",
+                    figure(answered), reference, "≤ 1.3 × libc-only"});
   }
 }
 

@@ -51,7 +51,10 @@ std::string PtyChild::ReadUntilQuiet(int quiet_ms) {
   }
 }
 
-double PtyChild::MicrosecondsUntilBytes(std::size_t count) {
+double PtyChild::MicrosecondsUntilBytes(std::size_t count, std::string_view query,
+                                        std::string_view answer) {
+  std::string bytes;
+  bool answered = answer.empty();
   while (received_ < count) {
     pollfd fd{master_, POLLIN, 0};
     if (poll(&fd, 1, 5000) <= 0) break;
@@ -59,6 +62,12 @@ double PtyChild::MicrosecondsUntilBytes(std::size_t count) {
     const ssize_t got = read(master_, buffer, sizeof buffer);
     if (got <= 0) break;
     received_ += static_cast<std::size_t>(got);
+    if (answered) continue;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+    if (bytes.find(query) != std::string::npos) {
+      Send(answer);
+      answered = true;
+    }
   }
   return std::chrono::duration<double, std::micro>(Clock::now() - started_).count();
 }

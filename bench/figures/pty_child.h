@@ -27,7 +27,10 @@ class PtyChild {
   // Reads what the program writes until it has been quiet for quiet_ms.
   std::string ReadUntilQuiet(int quiet_ms);
   // Microseconds from the start until `count` bytes have come (or the end).
-  double MicrosecondsUntilBytes(std::size_t count);
+  // With an answer, the terminal sends it as soon as it sees query (as a
+  // terminal answers its queries).
+  double MicrosecondsUntilBytes(std::size_t count, std::string_view query = {},
+                                std::string_view answer = {});
   // Microseconds from the start (or the last Restart) until the program
   // writes something that contains marker.
   double MicrosecondsUntil(std::string_view marker);
