@@ -1,8 +1,13 @@
 #include "platform/terminal/renderer.h"
 
 #include <algorithm>
+#include <bitset>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/terminal/margin.h"
@@ -21,6 +26,13 @@ void AppendNumber(std::string& out, int value) {
   char digits[12];
   const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
   out.append(digits, end);
+}
+
+// The length of a control sequence with one number: ESC [ digits final.
+std::size_t CsiBytes(int value) {
+  std::size_t digits = 1;
+  for (; value >= 10; value /= 10) ++digits;
+  return 3 + digits;
 }
 
 std::string Csi(int value, char final) {
@@ -88,8 +100,124 @@ void AppendColour(std::string& out, bool background, int colour, const TerminalC
   }
 }
 
+// A short escape sequence, built without taking memory.
+class ShortSequence {
+ public:
+  void Add(char c) { bytes_[size_++] = c; }
+  void Add(std::string_view text) {
+    for (const char c : text) Add(c);
+  }
+  void AddNumber(int value) {
+    size_ = static_cast<std::size_t>(
+        std::to_chars(bytes_ + size_, bytes_ + sizeof bytes_, value).ptr - bytes_);
+  }
+  void AddCsi(int value, char final) {
+    Add("\x1b[");
+    AddNumber(value);
+    Add(final);
+  }
+  std::size_t Size() const { return size_; }
+  std::string_view View() const { return {bytes_, size_}; }
+
+ private:
+  char bytes_[32];
+  std::size_t size_ = 0;
+};
+
+// The shortest bytes that move the cursor from where state has it.
+ShortSequence MoveSequence(const TerminalState& state, int row, int column) {
+  ShortSequence best;
+  if (state.row == row && state.column == column) return best;
+  best.Add("\x1b[");
+  if (row != 0 || column != 0) {
+    best.AddNumber(row + 1);
+    if (column > 0) {
+      best.Add(';');
+      best.AddNumber(column + 1);
+    }
+  }
+  best.Add('H');
+  const auto consider = [&best](const ShortSequence& candidate) {
+    if (candidate.Size() < best.Size()) best = candidate;
+  };
+  const auto forward = [](ShortSequence sequence, int count) {
+    if (count == 1) {
+      sequence.Add("\x1b[C");
+    } else {
+      sequence.AddCsi(count, 'C');
+    }
+    return sequence;
+  };
+  ShortSequence candidate;
+  if (state.row == row) {
+    candidate.Add('\r');
+    consider(column == 0 ? candidate : forward(candidate, column));
+    if (state.column >= 0 && column > state.column) {
+      consider(forward({}, column - state.column));
+    }
+    if (state.column > column) {
+      const int back = state.column - column;
+      ShortSequence backward;
+      if (back == 1) {
+        backward.Add('\b');
+      } else {
+        backward.AddCsi(back, 'D');
+      }
+      consider(backward);
+    }
+  } else if (state.row >= 0) {
+    if (row == state.row + 1) {
+      candidate.Add("\r\n");
+      consider(column == 0 ? candidate : forward(candidate, column));
+    }
+    if (state.column == column) {
+      const int rows = row - state.row;
+      ShortSequence vertical;
+      if (rows == 1) {
+        vertical.Add('\n');
+      } else {
+        vertical.AddCsi(rows > 0 ? rows : -rows, rows > 0 ? 'B' : 'A');
+      }
+      consider(vertical);
+    }
+  }
+  return best;
+}
+
+// The select graphic rendition sequence that goes from one pen to another,
+// appended to out.
+void AppendPenChange(std::string& out, std::optional<Pen> from, Pen to, const TerminalCaps& caps) {
+  if (from && *from == to) return;
+  out += "\x1b[";
+  bool first = true;
+  const auto add = [&out, &first](auto&& append) {
+    if (!first) out += ';';
+    first = false;
+    append();
+  };
+  const bool reset = !from;
+  if (reset) add([&out] { out += '0'; });
+  const Pen old = reset ? Pen{0xFFFF} : *from;
+  if (reset || (old & 0x0F) != (to & 0x0F)) add([&] { AppendColour(out, false, to & 0x0F, caps); });
+  if (reset || (old & PenBackground) != (to & PenBackground)) {
+    add([&] { AppendColour(out, true, (to & PenBackground) >> 4, caps); });
+  }
+  const bool blink = (to & PenBlink) != 0, underline = (to & PenUnderline) != 0;
+  if (reset ? blink : (old & PenBlink) != (to & PenBlink)) add([&] { out += blink ? "5" : "25"; });
+  if (reset ? underline : (old & PenUnderline) != (to & PenUnderline)) {
+    add([&] { out += underline ? "4" : "24"; });
+  }
+  out += 'm';
+}
+
 int CellIndex(int row, int column) {
   return row * ScreenColumns + column;
+}
+
+bool SameRow(const CellGrid& a, int row_a, const CellGrid& b, int row_b) {
+  static_assert(std::has_unique_object_representations_v<ScreenCell>);
+  return std::memcmp(&a[CellIndex(row_a, 0)], &b[CellIndex(row_b, 0)],
+                     ScreenColumns * sizeof(ScreenCell)) == 0;
 }
 
 // One frame's bytes, built up while the state follows the terminal.
@@ -102,14 +230,10 @@ class FrameWriter {
   // Ends the frame in the terminal's own character set.
   void EndGlyphs() { OutputCharset::End(out_, in_graphics_); }
 
-  void Move(int row, int column) {
-    out_ += CursorMove(state_, row, column);
-    state_.row = row;
-    state_.column = column;
-  }
+  void Move(int row, int column) { Move(row, column, MoveSequence(state_, row, column)); }
 
   void SetPen(Pen pen) {
-    out_ += PenChange(state_.pen, pen, caps_);
+    AppendPenChange(out_, state_.pen, pen, caps_);
     state_.pen = pen;
   }
 
@@ -134,6 +258,7 @@ class FrameWriter {
   // that is shorter than a cursor move.
   void Reach(int row, int column, const Frame& frame) {
     const CellGrid& target = frame.cells;
+    const ShortSequence move = MoveSequence(state_, row, column);
     if (state_.row == row && state_.column >= 0 && state_.column < column && state_.pen) {
       std::size_t bytes = 0;
       bool same_pen = true;
@@ -141,7 +266,7 @@ class FrameWriter {
         same_pen = Fits(target[CellIndex(row, c)], *state_.pen);
         bytes += caps_.charset->Bytes(target[CellIndex(row, c)].character);
       }
-      if (same_pen && bytes <= CursorMove(state_, row, column).size()) {
+      if (same_pen && bytes <= move.Size()) {
         while (state_.column < column) {
           const int index = CellIndex(row, state_.column);
           Put(target[index], frame.pens[index]);
@@ -149,30 +274,38 @@ class FrameWriter {
         return;
       }
     }
-    Move(row, column);
+    Move(row, column, move);
   }
 
   void DrawRow(int row, const Frame& frame) {
     const CellGrid& target = frame.cells;
+    if (SameRow(target, row, state_.cells, row)) return;
+    int run_end = 0;  // the cells from here to run_end are all the same as run_cell
+    ScreenCell run_cell = UnknownCell;
     for (int column = 0; column < ScreenColumns;) {
       const ScreenCell& want = target[CellIndex(row, column)];
       if (state_.cells[CellIndex(row, column)] == want) {
         ++column;
         continue;
       }
-      int run = 0;
-      while (column + run < ScreenColumns && target[CellIndex(row, column + run)] == want) ++run;
       // An erase of the run, and a move past it unless it ends the row, when
       // that is shorter than writing the blanks.
-      const std::size_t erase_bytes =
-          Csi(run, 'X').size() + (column + run < ScreenColumns ? Csi(run, 'C').size() : 0);
-      if (caps_.erase_keeps_colour && IsBlank(want) &&
-          erase_bytes < static_cast<std::size_t>(run)) {
-        Reach(row, column, frame);
-        if (!state_.pen || !Fits(want, *state_.pen)) SetPen(frame.pens[CellIndex(row, column)]);
-        Erase(run);
-        column += run;
-        continue;
+      if (caps_.erase_keeps_colour && IsBlank(want)) {
+        if (column >= run_end || !(want == run_cell)) {
+          run_cell = want;
+          run_end = column + 1;
+          while (run_end < ScreenColumns && target[CellIndex(row, run_end)] == want) ++run_end;
+        }
+        const int run = run_end - column;
+        const std::size_t erase_bytes =
+            CsiBytes(run) + (run_end < ScreenColumns ? CsiBytes(run) : 0);
+        if (erase_bytes < static_cast<std::size_t>(run)) {
+          Reach(row, column, frame);
+          if (!state_.pen || !Fits(want, *state_.pen)) SetPen(frame.pens[CellIndex(row, column)]);
+          Erase(run);
+          column += run;
+          continue;
+        }
       }
       Reach(row, column, frame);
       Put(want, frame.pens[CellIndex(row, column)]);
@@ -236,6 +369,12 @@ class FrameWriter {
   }
 
  private:
+  void Move(int row, int column, const ShortSequence& move) {
+    out_ += move.View();
+    state_.row = row;
+    state_.column = column;
+  }
+
   TerminalState& state_;
   const TerminalCaps& caps_;
   std::string out_;
@@ -253,47 +392,61 @@ struct Plan {
   int count = 0;   // scroll: rows up (> 0) or down (< 0)
 };
 
-std::uint64_t RowHash(const CellGrid& cells, int row) {
-  std::uint64_t hash = 1469598103934665603ULL;  // FNV-1a over the row's cells
-  for (int column = 0; column < ScreenColumns; ++column) {
-    const ScreenCell& cell = cells[CellIndex(row, column)];
-    hash = (hash ^ cell.character) * 1099511628211ULL;
-    hash = (hash ^ cell.pen) * 1099511628211ULL;
-  }
-  return hash;
+std::size_t RowHash(const CellGrid& cells, int row) {
+  const auto* bytes = reinterpret_cast<const char*>(&cells[CellIndex(row, 0)]);
+  return std::hash<std::string_view>{}({bytes, ScreenColumns * sizeof(ScreenCell)});
 }
 
-bool SameRow(const CellGrid& a, int row_a, const CellGrid& b, int row_b) {
-  return std::equal(a.begin() + CellIndex(row_a, 0), a.begin() + CellIndex(row_a + 1, 0),
-                    b.begin() + CellIndex(row_b, 0));
+// The rows of both screens numbered by their contents: equal rows, and only
+// they, have the same number.
+struct RowNumbers {
+  std::array<int, ScreenRows> shown, target;
+};
+
+RowNumbers NumberRows(const CellGrid& shown, const CellGrid& target) {
+  std::array<std::size_t, 2 * ScreenRows> hashes{};
+  std::array<const CellGrid*, 2 * ScreenRows> grids{};
+  std::array<int, 2 * ScreenRows> numbers{};
+  for (int row = 0; row < ScreenRows; ++row) {
+    hashes[row] = RowHash(shown, row);
+    grids[row] = &shown;
+    hashes[ScreenRows + row] = RowHash(target, row);
+    grids[ScreenRows + row] = &target;
+  }
+  for (int i = 0; i < 2 * ScreenRows; ++i) {
+    numbers[i] = i;
+    for (int j = 0; j < i; ++j) {
+      if (numbers[j] == j && hashes[j] == hashes[i] &&
+          SameRow(*grids[j], j % ScreenRows, *grids[i], i % ScreenRows)) {
+        numbers[i] = j;
+        break;
+      }
+    }
+  }
+  RowNumbers rows;
+  std::copy_n(numbers.begin(), ScreenRows, rows.shown.begin());
+  std::copy_n(numbers.begin() + ScreenRows, ScreenRows, rows.target.begin());
+  return rows;
 }
 
 // The scrolls worth trying, found by comparing rows: for every distance up
 // or down, each run of rows that the terminal already shows that far away,
 // as a region with the rows that come in; the ones bringing most rows into
 // place first.
-std::vector<Plan> ScrollPlans(const CellGrid& shown, const CellGrid& target) {
-  std::array<std::uint64_t, ScreenRows> shown_hash{}, target_hash{};
-  for (int row = 0; row < ScreenRows; ++row) {
-    shown_hash[row] = RowHash(shown, row);
-    target_hash[row] = RowHash(target, row);
-  }
-  const auto moved_here = [&](int row, int from) {
-    return from >= 0 && from < ScreenRows && shown_hash[from] == target_hash[row] &&
-           SameRow(shown, from, target, row);
-  };
+std::vector<Plan> ScrollPlans(const RowNumbers& rows) {
   std::vector<std::pair<int, Plan>> found;  // rows brought into place, plan
   for (int count = -(ScreenRows - 1); count < ScreenRows; ++count) {
     if (count == 0) continue;
-    for (int row = 0; row < ScreenRows;) {
-      if (!moved_here(row, row + count)) {
+    // The rows that have a row count rows away.
+    const int end = std::min(ScreenRows, ScreenRows - count);
+    for (int row = std::max(0, -count); row < end;) {
+      if (rows.shown[row + count] != rows.target[row]) {
         ++row;
         continue;
       }
       int gained = 0, last = row;
-      while (last < ScreenRows && moved_here(last, last + count)) {
-        gained +=
-            shown_hash[last] == target_hash[last] && SameRow(shown, last, target, last) ? 0 : 1;
+      while (last < end && rows.shown[last + count] == rows.target[last]) {
+        gained += rows.shown[last] == rows.target[last] ? 0 : 1;
         ++last;
       }
       // Rows row..last-1 come from count rows away; the region holds both.
@@ -319,98 +472,104 @@ std::string ShapeSequence(CursorShape shape, const TerminalCaps& caps) {
   return shape == CursorShape::HalfBlock ? "\x1b[1 q" : "\x1b[3 q";  // blinking, as on the PC
 }
 
-// The pen of the commonest blank on the screen, if there are blanks.
-std::optional<Pen> CommonBlankPen(const Frame& frame) {
+constexpr std::size_t PenCount = 2 * PenUnderline;  // every pen there is
+
+// The blanks of a frame by background, counted row by row.
+struct FrameBlanks {
+  std::optional<Pen> common_pen;  // the pen of the commonest blank, if there are blanks
+  // From a row to the end: the blanks of the commonest background, and
+  // the cells that are no blank at all.
+  std::array<int, ScreenRows + 1> common_from{};
+  std::array<int, ScreenRows + 1> others_from{};
+  // How many pens the cells that are no blank need, from a row to the end.
+  std::array<int, ScreenRows + 1> pens_from{};
+};
+
+FrameBlanks BlanksOf(const Frame& frame) {
+  using Row = std::array<ScreenCell, ScreenColumns>;
+  static const std::array<Row, 8> blank_rows = [] {
+    std::array<Row, 8> rows;
+    for (int background = 0; background < 8; ++background) {
+      rows[background].fill(ScreenCell{' ', static_cast<Pen>(background << 4)});
+    }
+    return rows;
+  }();
+  std::array<std::array<int, 8>, ScreenRows> row_counts{};
   std::array<int, 8> counts{};
   std::array<Pen, 8> pens{};
-  for (int i = 0; i < CellCount; ++i) {
-    if (!IsBlank(frame.cells[i])) continue;
-    const int background = (frame.cells[i].pen & PenBackground) >> 4;
-    if (counts[background]++ == 0) pens[background] = frame.pens[i];
+  std::array<std::bitset<PenCount>, ScreenRows> row_pens{};  // of the cells no blank
+  for (int row = 0; row < ScreenRows; ++row) {
+    const int first = CellIndex(row, 0);
+    const int first_background = (frame.cells[first].pen & PenBackground) >> 4;
+    if (IsBlank(frame.cells[first]) &&
+        std::memcmp(&frame.cells[first], blank_rows[first_background].data(), sizeof(Row)) == 0) {
+      if (counts[first_background] == 0) pens[first_background] = frame.pens[first];
+      counts[first_background] += ScreenColumns;
+      row_counts[row][first_background] = ScreenColumns;
+      continue;
+    }
+    for (int i = first; i < first + ScreenColumns; ++i) {
+      if (!IsBlank(frame.cells[i])) {
+        row_pens[row].set(frame.cells[i].pen);
+        continue;
+      }
+      const int background = (frame.cells[i].pen & PenBackground) >> 4;
+      if (counts[background]++ == 0) pens[background] = frame.pens[i];
+      ++row_counts[row][background];
+    }
   }
+  FrameBlanks blanks;
   const auto most = std::max_element(counts.begin(), counts.end());
-  if (*most == 0) return std::nullopt;
-  return pens[most - counts.begin()];
+  if (*most != 0) blanks.common_pen = pens[most - counts.begin()];
+  std::bitset<PenCount> pens_below;
+  for (int row = ScreenRows - 1; row >= 0; --row) {
+    pens_below |= row_pens[row];
+    blanks.pens_from[row] = static_cast<int>(pens_below.count());
+    int all = 0;
+    for (const int count : row_counts[row]) all += count;
+    blanks.common_from[row] = blanks.common_from[row + 1] + row_counts[row][most - counts.begin()];
+    blanks.others_from[row] = blanks.others_from[row + 1] + ScreenColumns - all;
+  }
+  return blanks;
 }
 
 }  // namespace
 
+CellLook LookOf(std::uint8_t character, std::uint8_t attribute, bool mono, const TerminalCaps& caps,
+                bool blink_visible) {
+  Pen pen = mono ? MonoPen(attribute) : attribute;
+  bool blinks = false;
+  if ((pen & PenBlink) != 0 && caps.blink == BlinkBy::Renderer) {
+    pen &= static_cast<Pen>(~PenBlink);
+    blinks = character != ' ' && character != 0;
+    if (!blink_visible) character = ' ';
+  }
+  return {Normalized(character, pen), pen, blinks};
+}
+
 Frame FrameOf(const Display& display, const TerminalCaps& caps, bool blink_visible) {
+  static_assert(ColourBufferBytes >= ShownBytes && MonoBufferBytes >= ShownBytes);
   Frame frame;
   const bool mono = display.Mode() == ModeMonochrome;
-  for (int row = 0; row < ScreenRows; ++row) {
-    for (int column = 0; column < ScreenColumns; ++column) {
-      std::uint8_t character = display.ShownChar(row, column);
-      const std::uint8_t attribute = display.ShownAttr(row, column);
-      Pen pen = mono ? MonoPen(attribute) : attribute;
-      if ((pen & PenBlink) != 0 && caps.blink == BlinkBy::Renderer) {
-        pen &= static_cast<Pen>(~PenBlink);
-        frame.blinks = frame.blinks || (character != ' ' && character != 0);
-        if (!blink_visible) character = ' ';
-      }
-      frame.cells[CellIndex(row, column)] = Normalized(character, pen);
-      frame.pens[CellIndex(row, column)] = pen;
-    }
+  const std::uint8_t* bytes = display.Current().Data();
+  for (int index = 0; index < CellCount; ++index) {
+    const CellLook look = LookOf(bytes[2 * index], bytes[2 * index + 1], mono, caps, blink_visible);
+    frame.cells[index] = look.cell;
+    frame.pens[index] = look.pen;
+    frame.blinks = frame.blinks || look.blinks;
   }
   frame.cursor = display.Cursor();
   return frame;
 }
 
 std::string PenChange(std::optional<Pen> from, Pen to, const TerminalCaps& caps) {
-  if (from && *from == to) return {};
-  std::string parts;
-  const auto add = [&parts](auto&& append) {
-    if (!parts.empty()) parts += ';';
-    append();
-  };
-  const bool reset = !from;
-  if (reset) parts = "0";
-  const Pen old = reset ? Pen{0xFFFF} : *from;
-  if (reset || (old & 0x0F) != (to & 0x0F))
-    add([&] { AppendColour(parts, false, to & 0x0F, caps); });
-  if (reset || (old & PenBackground) != (to & PenBackground)) {
-    add([&] { AppendColour(parts, true, (to & PenBackground) >> 4, caps); });
-  }
-  const bool blink = (to & PenBlink) != 0, underline = (to & PenUnderline) != 0;
-  if (reset ? blink : (old & PenBlink) != (to & PenBlink))
-    add([&] { parts += blink ? "5" : "25"; });
-  if (reset ? underline : (old & PenUnderline) != (to & PenUnderline)) {
-    add([&] { parts += underline ? "4" : "24"; });
-  }
-  return "\x1b[" + parts + "m";
+  std::string out;
+  AppendPenChange(out, from, to, caps);
+  return out;
 }
 
 std::string CursorMove(const TerminalState& state, int row, int column) {
-  if (state.row == row && state.column == column) return {};
-  std::string best = "\x1b[";
-  AppendNumber(best, row + 1);
-  if (column > 0) {
-    best += ';';
-    AppendNumber(best, column + 1);
-  }
-  best += 'H';
-  if (row == 0 && column == 0) best = "\x1b[H";
-  const auto consider = [&best](std::string candidate) {
-    if (candidate.size() < best.size()) best = std::move(candidate);
-  };
-  const auto forward = [](int count) {
-    return count == 1 ? std::string("\x1b[C") : Csi(count, 'C');
-  };
-  if (state.row == row) {
-    consider(column == 0 ? "\r" : "\r" + forward(column));
-    if (state.column >= 0 && column > state.column) consider(forward(column - state.column));
-    if (state.column > column) {
-      const int back = state.column - column;
-      consider(back == 1 ? std::string("\b") : Csi(back, 'D'));
-    }
-  } else if (state.row >= 0) {
-    if (row == state.row + 1) consider(column == 0 ? "\r\n" : "\r\n" + forward(column));
-    if (state.column == column) {
-      const int rows = row - state.row;
-      consider(rows == 1 ? std::string("\n") : rows > 0 ? Csi(rows, 'B') : Csi(-rows, 'A'));
-    }
-  }
-  return best;
+  return std::string(MoveSequence(state, row, column).View());
 }
 
 std::string DefaultCursorShape(const TerminalCaps& caps) {
@@ -419,10 +578,12 @@ std::string DefaultCursorShape(const TerminalCaps& caps) {
 
 namespace {
 
-// The bytes of one plan; state becomes the result. A plan that reaches
+// The bytes of one plan; state becomes the result. blank_pen is the pen of
+// the frame's commonest blank, for the clears. A plan that reaches
 // give_up_at bytes cannot win: it stops there, its bytes and state unfinished.
 std::string RenderPlan(TerminalState& state, const Frame& frame, const TerminalCaps& caps,
-                       const Plan& plan, std::size_t give_up_at = SIZE_MAX) {
+                       const Plan& plan, std::optional<Pen> blank_pen,
+                       std::size_t give_up_at = SIZE_MAX) {
   FrameWriter writer(state, caps);
   std::string& out = writer.Out();
   const HardwareCursor& cursor = frame.cursor;
@@ -433,11 +594,11 @@ std::string RenderPlan(TerminalState& state, const Frame& frame, const TerminalC
     state.known = true;
     state.row = 0;
     state.column = 0;
-    const std::optional<Pen> blank_pen = CommonBlankPen(frame);
     if (blank_pen && caps.erase_keeps_colour && caps.columns == ScreenColumns &&
         caps.rows == ScreenRows) {
       // The terminal is the PC's screen: clear it straight to the commonest blank.
-      out += PenChange(std::nullopt, *blank_pen, caps) + "\x1b[H\x1b[2J";
+      AppendPenChange(out, std::nullopt, *blank_pen, caps);
+      out += "\x1b[H\x1b[2J";
       state.pen = *blank_pen;
       state.cells.fill(ScreenCell{' ', static_cast<Pen>(*blank_pen & PenBackground)});
     } else {
@@ -455,7 +616,7 @@ std::string RenderPlan(TerminalState& state, const Frame& frame, const TerminalC
     const int incoming = plan.count > 0 ? plan.bottom : plan.top;
     writer.ScrollRegion(plan.top, plan.bottom, plan.count, frame.pens[CellIndex(incoming, 0)]);
   } else if (plan.kind == Plan::Kind::ClearFrom) {
-    writer.ClearFrom(plan.top, *CommonBlankPen(frame));
+    writer.ClearFrom(plan.top, *blank_pen);
   }
   for (int row = 0; row < ScreenRows; ++row) {
     if (out.size() >= give_up_at) return std::move(out);
@@ -479,37 +640,26 @@ std::string RenderPlan(TerminalState& state, const Frame& frame, const TerminalC
 
 // The other ways worth trying beside a plain difference.
 std::vector<Plan> OtherPlans(const TerminalState& state, const Frame& frame,
-                             const TerminalCaps& caps) {
-  std::vector<Plan> plans = ScrollPlans(state.cells, frame.cells);
+                             const TerminalCaps& caps, const FrameBlanks& blanks) {
+  std::vector<Plan> plans = ScrollPlans(NumberRows(state.cells, frame.cells));
   plans.push_back({Plan::Kind::Clear});
   // A clear to the end of the screen fills with the current background
   // only where erases keep the colour, and on a bigger terminal it would
   // also clear the margin.
-  const std::optional<Pen> blank_pen = CommonBlankPen(frame);
   if (!caps.erase_keeps_colour || caps.columns != ScreenColumns || caps.rows != ScreenRows ||
-      !blank_pen) {
+      !blanks.common_pen) {
     return plans;
   }
   // Worth a try only from a row on which the rest of the screen is mostly
   // that blank and something changes: the first such row, and the first
   // row that changes if it is one.
-  const ScreenCell blank{' ', static_cast<Pen>(*blank_pen & PenBackground)};
-  std::array<int, ScreenRows + 1> blanks_from{};  // blank cells from a row to the end
-  std::array<bool, ScreenRows> row_changes{};
-  for (int row = ScreenRows - 1; row >= 0; --row) {
-    int blanks = 0;
-    for (int column = 0; column < ScreenColumns; ++column) {
-      const int index = CellIndex(row, column);
-      blanks += frame.cells[index] == blank ? 1 : 0;
-      row_changes[row] = row_changes[row] || !(state.cells[index] == frame.cells[index]);
-    }
-    blanks_from[row] = blanks_from[row + 1] + blanks;
-  }
   const auto mostly_blank = [&](int row) {
-    return blanks_from[row] * 4 >= (ScreenRows - row) * ScreenColumns * 3;
+    return blanks.common_from[row] * 4 >= (ScreenRows - row) * ScreenColumns * 3;
   };
   int first_changed = 1;
-  while (first_changed < ScreenRows && !row_changes[first_changed]) ++first_changed;
+  while (first_changed < ScreenRows &&
+         SameRow(state.cells, first_changed, frame.cells, first_changed))
+    ++first_changed;
   for (int row = 1; row < first_changed && row < ScreenRows; ++row) {
     if (mostly_blank(row)) {
       plans.push_back({Plan::Kind::ClearFrom, row});
@@ -529,28 +679,62 @@ std::vector<Plan> OtherPlans(const TerminalState& state, const Frame& frame,
   return plans;
 }
 
+// Fewer bytes than this a plan cannot take, known before it is tried: what
+// its start must send, a byte for each cell it must then draw that no erase
+// can make (every glyph is at least one byte), and a change of pen (at least
+// ESC [ 5 m) for each further pen those cells are in.
+std::size_t LeastBytes(const Plan& plan, const TerminalCaps& caps, const FrameBlanks& blanks) {
+  const auto pen_changes = [&blanks](int row) {
+    return 4 * static_cast<std::size_t>(std::max(blanks.pens_from[row] - 1, 0));
+  };
+  switch (plan.kind) {
+    case Plan::Kind::Difference:
+      return 0;
+    case Plan::Kind::Clear:
+      if (blanks.common_pen && caps.erase_keeps_colour && caps.columns == ScreenColumns &&
+          caps.rows == ScreenRows) {
+        return PenChange(std::nullopt, *blanks.common_pen, caps).size() + 7 +
+               static_cast<std::size_t>(blanks.others_from[0]) + pen_changes(0);
+      }
+      // Every cell is unknown after the clear: each is drawn.
+      return 11 +
+             static_cast<std::size_t>(caps.erase_keeps_colour ? blanks.others_from[0] : CellCount);
+    case Plan::Kind::ClearFrom:
+      return 3 + static_cast<std::size_t>(blanks.others_from[plan.top]) + pen_changes(plan.top);
+    case Plan::Kind::Scroll: {
+      const bool whole_terminal =
+          plan.top == 0 && plan.bottom == ScreenRows - 1 && caps.rows == ScreenRows;
+      const std::size_t rows = static_cast<std::size_t>(plan.count > 0 ? plan.count : -plan.count);
+      return (whole_terminal ? 0 : 9) + rows * (plan.count > 0 ? 1 : 2);
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 // The shortest of the ways found: the plain difference, a clear and redraw,
-// a clear from a row on, or a scroll of any region by any count first.
+// a clear from a row on, or a scroll of any region by any count first. A
+// way that cannot be shorter than the best so far is not drawn at all.
 std::string RenderFrame(TerminalState& state, const Frame& frame, const TerminalCaps& caps) {
   std::string out;
   if (!state.known) {
-    out = RenderPlan(state, frame, caps, {Plan::Kind::Clear});
+    out = RenderPlan(state, frame, caps, {Plan::Kind::Clear}, BlanksOf(frame).common_pen);
   } else {
-    TerminalState best_state = state;
-    out = RenderPlan(best_state, frame, caps, {});
+    const TerminalState before = state;
+    out = RenderPlan(state, frame, caps, {}, std::nullopt);
     if (out.size() > TryOtherWaysAbove) {
-      for (const Plan& plan : OtherPlans(state, frame, caps)) {
-        TerminalState trial = state;
-        std::string bytes = RenderPlan(trial, frame, caps, plan, out.size());
+      const FrameBlanks blanks = BlanksOf(frame);
+      for (const Plan& plan : OtherPlans(before, frame, caps, blanks)) {
+        if (LeastBytes(plan, caps, blanks) >= out.size()) continue;
+        TerminalState trial = before;
+        std::string bytes = RenderPlan(trial, frame, caps, plan, blanks.common_pen, out.size());
         if (bytes.size() < out.size()) {
           out = std::move(bytes);
-          best_state = trial;
+          state = trial;
         }
       }
     }
-    state = best_state;
   }
   if (caps.synchronized_update && out.size() > SynchronizeAbove) {
     out = "\x1b[?2026h" + out + "\x1b[?2026l";

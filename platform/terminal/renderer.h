@@ -21,9 +21,14 @@ constexpr Pen PenUnderline = 0x100;
 constexpr Pen PenBackground = 0x70;
 
 struct ScreenCell {
+  constexpr ScreenCell() = default;
+  constexpr ScreenCell(std::uint8_t code, Pen look) : character(code), pen(look) {}
   std::uint8_t character = 0;  // code page 437
+  std::uint8_t unused = 0;     // no padding: rows of cells compare as bytes
   Pen pen = 0;
-  bool operator==(const ScreenCell&) const = default;
+  bool operator==(const ScreenCell& other) const {
+    return character == other.character && unused == other.unused && pen == other.pen;
+  }
 };
 
 // A cell whose look on the terminal nobody knows; never equal to a frame's cell.
@@ -41,6 +46,16 @@ struct Frame {
   HardwareCursor cursor;
   bool blinks = false;  // some cell blinks, and the renderer blinks it
 };
+
+// How one cell of video memory shows: the cell the terminal must show, the
+// pen it is drawn in, and whether the renderer blinks it.
+struct CellLook {
+  ScreenCell cell;
+  Pen pen = 0;
+  bool blinks = false;
+};
+CellLook LookOf(std::uint8_t character, std::uint8_t attribute, bool mono, const TerminalCaps& caps,
+                bool blink_visible);
 
 // The frame the display shows. Where the renderer does the blinking,
 // blink_visible says whether blinking characters are in their visible phase.

@@ -37,6 +37,7 @@ std::uint32_t Expected(int colour, bool background, pc::ColourDepth depth) {
 
 EmulatedTerminal::EmulatedTerminal(int rows, int columns, pc::ColourDepth depth)
     : vterm_(vterm_new(rows, columns)), depth_(depth) {
+  SizeDrawn(rows, columns);
   vterm_set_utf8(vterm_, 1);
   vterm_output_set_callback(vterm_, CollectAnswer, &answers_);
   screen_ = vterm_obtain_screen(vterm_);
@@ -52,6 +53,8 @@ EmulatedTerminal::EmulatedTerminal(int rows, int columns, pc::ColourDepth depth)
     return c;
   }();
   vterm_screen_set_callbacks(screen_, &callbacks, this);
+  // Damage comes as one span a row, handed over at the end of each feed.
+  vterm_screen_set_damage_merge(screen_, VTERM_DAMAGE_ROW);
   Reset();
 }
 
@@ -63,17 +66,20 @@ void EmulatedTerminal::Reset() {
   bells_ = 0;
   last_cells_.clear();             // nothing checked yet: every cell is compared next
   vterm_screen_reset(screen_, 1);  // tells the cursor's properties again
+  vterm_screen_flush_damage(screen_);
 }
 
 int EmulatedTerminal::OnDamage(int start_row, int end_row, int start_column, int end_column,
                                void* self) {
   auto* terminal = static_cast<EmulatedTerminal*>(self);
-  int rows = 0, columns = 0;
-  vterm_get_size(terminal->vterm_, &rows, &columns);
-  terminal->drawn_.resize(static_cast<std::size_t>(rows * columns));
+  const int rows = terminal->rows_, columns = terminal->columns_;
+  start_column = std::max(start_column, 0);
+  end_column = std::min(end_column, columns);
   for (int row = std::max(start_row, 0); row < std::min(end_row, rows); ++row) {
-    for (int column = std::max(start_column, 0); column < std::min(end_column, columns); ++column)
-      terminal->drawn_[static_cast<std::size_t>(row * columns + column)] = true;
+    if (start_column >= end_column) break;
+    terminal->drawn_rows_[static_cast<std::size_t>(row)] = 1;
+    std::fill(terminal->drawn_.begin() + row * columns + start_column,
+              terminal->drawn_.begin() + row * columns + end_column, 1);
   }
   return 1;
 }
@@ -99,15 +105,26 @@ int EmulatedTerminal::OnBell(void* self) {
 void EmulatedTerminal::Feed(std::string_view bytes) {
   if (!eight_bit_) {
     vterm_input_write(vterm_, bytes.data(), bytes.size());
-    return;
+  } else {
+    std::string utf8;
+    for (const char byte : bytes) pc::AppendUtf8(static_cast<unsigned char>(byte), utf8);
+    vterm_input_write(vterm_, utf8.data(), utf8.size());
   }
-  std::string utf8;
-  for (const char byte : bytes) pc::AppendUtf8(static_cast<unsigned char>(byte), utf8);
-  vterm_input_write(vterm_, utf8.data(), utf8.size());
+  vterm_screen_flush_damage(screen_);
 }
 
 void EmulatedTerminal::Resize(int rows, int columns) {
+  vterm_screen_flush_damage(screen_);
+  SizeDrawn(rows, columns);
   vterm_set_size(vterm_, rows, columns);
+  vterm_screen_flush_damage(screen_);
+}
+
+void EmulatedTerminal::SizeDrawn(int rows, int columns) {
+  rows_ = rows;
+  columns_ = columns;
+  drawn_.assign(static_cast<std::size_t>(rows * columns), 0);
+  drawn_rows_.assign(static_cast<std::size_t>(rows), 0);
 }
 
 std::string EmulatedTerminal::RowText(int row, int columns) const {
@@ -242,17 +259,22 @@ std::string EmulatedTerminal::DifferenceFrom(const std::vector<std::uint8_t>& ce
 
 std::string EmulatedTerminal::DifferenceSinceLast(const std::vector<std::uint8_t>& cells,
                                                   const pc::HardwareCursor& cursor, bool mono) {
-  int rows = 0, columns = 0;
-  vterm_get_size(vterm_, &rows, &columns);
-  drawn_.resize(static_cast<std::size_t>(rows * columns));
   const bool all = last_cells_.size() != cells.size();
   for (int row = 0; row < pc::ScreenRows; ++row) {
+    const std::size_t row_at = pc::CellOffset(row, 0);
+    const bool row_drawn = row < rows_ && drawn_rows_[static_cast<std::size_t>(row)];
+    if (!all && !row_drawn &&
+        std::equal(cells.begin() + row_at, cells.begin() + row_at + pc::RowBytes,
+                   last_cells_.begin() + row_at)) {
+      continue;
+    }
     for (int column = 0; column < pc::ScreenColumns; ++column) {
       const std::size_t at = pc::CellOffset(row, column);
       const std::uint8_t character = cells[at];
       const std::uint8_t attribute = cells[at + 1];
       const bool changed = all || last_cells_[at] != character || last_cells_[at + 1] != attribute;
-      const bool drawn = row < rows && column < columns && drawn_[row * columns + column];
+      const bool drawn = row_drawn && column < columns_ &&
+                         drawn_[static_cast<std::size_t>(row * columns_ + column)];
       if (!changed && !drawn) continue;
       if (const char* wrong = CellDifference(row, column, character, attribute, mono, nullptr)) {
         last_cells_.clear();  // still wrong: compare everything next time
@@ -260,9 +282,17 @@ std::string EmulatedTerminal::DifferenceSinceLast(const std::vector<std::uint8_t
       }
     }
   }
-  last_cells_ = cells;
-  drawn_.assign(drawn_.size(), false);
+  KnownToShow(cells);
   return CursorDifference(cursor);
+}
+
+void EmulatedTerminal::KnownToShow(const std::vector<std::uint8_t>& cells) {
+  last_cells_ = cells;
+  for (int row = 0; row < rows_; ++row) {
+    if (!drawn_rows_[static_cast<std::size_t>(row)]) continue;
+    drawn_rows_[static_cast<std::size_t>(row)] = 0;
+    std::fill_n(drawn_.begin() + row * columns_, columns_, 0);
+  }
 }
 
 }  // namespace terminal_test

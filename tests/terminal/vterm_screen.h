@@ -67,6 +67,10 @@ class EmulatedTerminal {
   // whose video memory changed, can differ now, so only they are compared.
   std::string DifferenceSinceLast(const std::vector<std::uint8_t>& cells,
                                   const pc::HardwareCursor& cursor, bool mono = false);
+  // The terminal is known to show this video memory (the same bytes, fed
+  // after a reset, showed it when they were checked): the next check
+  // compares only what is drawn or changes from here.
+  void KnownToShow(const std::vector<std::uint8_t>& cells);
 
  private:
   static int OnTermProp(int prop, const void* value, void* self);
@@ -76,6 +80,8 @@ class EmulatedTerminal {
   const char* CellDifference(int row, int column, std::uint8_t character, std::uint8_t attribute,
                              bool mono, GlyphShape shape) const;
   std::string CursorDifference(const pc::HardwareCursor& cursor) const;
+  // The drawn cells all clear, for a terminal of this size.
+  void SizeDrawn(int rows, int columns);
 
   VTerm* vterm_;
   VTermScreen* screen_;
@@ -86,7 +92,9 @@ class EmulatedTerminal {
   int cursor_shape_ = 1;
   int bells_ = 0;
   bool eight_bit_ = false;
-  std::vector<bool> drawn_;               // cells the terminal drew since the last check
+  int rows_ = 0, columns_ = 0;
+  std::vector<std::uint8_t> drawn_;       // cells the terminal drew since the last check
+  std::vector<std::uint8_t> drawn_rows_;  // rows with a drawn cell
   std::vector<std::uint8_t> last_cells_;  // the video memory of the last check
 };
 
