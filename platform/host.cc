@@ -2,19 +2,32 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 
 namespace pc {
-namespace {
-Machine* current_machine = nullptr;
-}
 
 Machine::Machine(Backend& backend)
     : backend_(backend),
       speaker_(backend),
       dos_(display_, speaker_, backend.DirectoryFd(), &backend) {}
 
-Machine& Current() {
-  return *current_machine;
+void Machine::Reset() {
+  display_.Reset();
+  keyboard_.Discard();
+  keyboard_.SetKeyDownHandler(nullptr);
+  keyboard_.SetBreakHandler(nullptr);
+  // Speaker and DOS hold references and nothing costly: they are made anew.
+  std::destroy_at(&dos_);
+  std::destroy_at(&speaker_);
+  std::construct_at(&speaker_, backend_);
+  std::construct_at(&dos_, display_, speaker_, backend_.DirectoryFd(), &backend_);
+  ticks_ = 0;
+  program_ns_ = 0;
+  known_ns_ = 0;
+  tick_handler_ = nullptr;
+  ticks_to_change_ = nullptr;
+  shutdown_ = nullptr;
+  pending_.clear();
 }
 
 void Machine::DispatchTicksUntil(std::int64_t time_ns) {
@@ -95,8 +108,8 @@ void Machine::Pump() {
 }
 
 int Machine::Run(const std::function<void()>& program) {
-  Machine* const previous = current_machine;
-  current_machine = this;
+  Machine* const previous = running_;
+  running_ = this;
   int code = 0;
   std::exception_ptr failure;
   try {
@@ -113,7 +126,7 @@ int Machine::Run(const std::function<void()>& program) {
   }
   dos_.CloseAll();
   backend_.Finish(display_, code);
-  current_machine = previous;
+  running_ = previous;
   if (failure) std::rethrow_exception(failure);
   return code;
 }

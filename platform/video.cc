@@ -7,30 +7,43 @@
 namespace pc {
 
 VideoBuffer::VideoBuffer(std::size_t size_bytes) : bytes_(size_bytes) {
+  Reset();
+}
+
+void VideoBuffer::Reset() {
   // Every cell a blank in attribute 07h, as a mode set leaves the screen;
-  // a row at a time.
+  // a row, then copies of it.
   static constexpr std::array<std::uint8_t, RowBytes> Blanks = [] {
     std::array<std::uint8_t, RowBytes> row{};
     for (std::size_t offset = 0; offset < row.size(); ++offset)
       row[offset] = offset % 2 ? 0x07 : ' ';
     return row;
   }();
-  std::size_t offset = 0;
-  for (; offset + Blanks.size() <= size_bytes; offset += Blanks.size()) {
-    std::memcpy(bytes_.data() + offset, Blanks.data(), Blanks.size());
+  std::memcpy(bytes_.data(), Blanks.data(), std::min(Blanks.size(), bytes_.size()));
+  // Then the rows made so far again behind them, doubling each time.
+  for (std::size_t done = Blanks.size(); done < bytes_.size(); done *= 2) {
+    std::memcpy(bytes_.data() + done, bytes_.data(), std::min(done, bytes_.size() - done));
   }
-  std::memcpy(bytes_.data() + offset, Blanks.data(), size_bytes - offset);
+}
+
+void VideoBuffer::Fill(std::uint8_t value) {
+  std::memset(bytes_.data(), value, bytes_.size());
 }
 
 void VideoBuffer::BlankRow(int row, std::uint8_t attribute) {
   // The cells that lie inside the buffer; those past its end are dropped.
   const std::size_t start = CellOffset(row, 0);
   if (row < 0 || start >= bytes_.size()) return;
-  const std::size_t end = std::min(start + RowBytes, bytes_.size());
-  for (std::size_t offset = start; offset + 1 < end; offset += 2) {
-    bytes_[offset] = ' ';
-    bytes_[offset + 1] = attribute;
+  // Whole cells only: a lone character byte at the buffer's end stays.
+  const std::size_t end = start + std::min<std::size_t>(RowBytes, bytes_.size() - start) / 2 * 2;
+  // Four blank cells at a time, then any cells left one by one.
+  const std::array<std::uint8_t, 8> four{' ', attribute, ' ', attribute,
+                                         ' ', attribute, ' ', attribute};
+  std::size_t offset = start;
+  for (; offset + four.size() <= end; offset += four.size()) {
+    std::memcpy(&bytes_[offset], four.data(), four.size());
   }
+  for (; offset < end; offset += 2) std::memcpy(&bytes_[offset], four.data(), 2);
 }
 
 void VideoBuffer::ScrollUp(int first_row, int last_row, std::uint8_t blank_attribute) {
@@ -38,6 +51,14 @@ void VideoBuffer::ScrollUp(int first_row, int last_row, std::uint8_t blank_attri
     Store(offset, Load(offset + RowBytes));
   }
   BlankRow(last_row, blank_attribute);
+}
+
+void Display::Reset() {
+  mode_ = ModeColour80;
+  colour_.Reset();
+  mono_.Reset();
+  cursor_ = {};
+  status_reads_ = 0;
 }
 
 // The beam's phase advances by one step per read: picture, horizontal

@@ -33,6 +33,10 @@ constexpr std::size_t CellOffset(int row, int column) {
 class VideoBuffer {
  public:
   explicit VideoBuffer(std::size_t size_bytes);
+  // Every cell a blank in attribute 07h again, as at power-on.
+  void Reset();
+  // Every byte the same value (a test's mark of memory never written).
+  void Fill(std::uint8_t value);
 
   std::size_t Size() const { return bytes_.size(); }
   std::uint8_t Load(std::size_t offset) const {
@@ -75,6 +79,9 @@ constexpr std::uint8_t StatusVerticalRetrace = 0x08;
 class Display {
  public:
   Display() = default;
+  // Back to the power-on state: mode 3, blank buffers, the cursor at the top
+  // left, the beam at the start of its cycle.
+  void Reset();
 
   // The video mode as the BIOS video service reports it (3 at start).
   std::uint8_t Mode() const { return mode_; }

@@ -31,6 +31,8 @@ struct Snapshot {
   // codes below 32 as "."), then the cursor.
   std::string Text() const;
   static Snapshot Of(const Display& display, std::int64_t time_ns);
+  // Becomes the screen as it stands, in the room the cells already have.
+  void Take(const Display& display, std::int64_t at_ns);
 };
 
 struct SoundEvent {
@@ -108,6 +110,7 @@ class ScriptedBackend : public Backend {
   std::int64_t now_ns_ = 0;
   std::int64_t time_limit_ns_ = 3600 * NsPerSecond;
   std::vector<InputEvent> timed_;      // sorted by time, stable
+  std::size_t next_timed_ = 0;         // timed_ before this one are delivered
   std::vector<InputEvent> next_wait_;  // delivered at the next blocking wait
   std::vector<std::int64_t> snapshot_times_;
   std::vector<Snapshot> snapshots_;

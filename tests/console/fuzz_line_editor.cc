@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -48,22 +49,40 @@ void ScriptKeys(pc::ScriptedBackend& backend, const std::uint8_t* data, std::siz
   backend.KeyAt(time_ns + pc::Seconds(2), pc::Keystroke{' ', 57});  // for a break's key wait
 }
 
+// Are the characters of the cells from offset to end (cell-aligned) all blanks?
+// Eight bytes, four cells, at a time.
+bool AllBlank(const std::uint8_t* cells, std::size_t offset, std::size_t end) {
+  constexpr std::uint64_t Characters = 0x00FF00FF00FF00FFULL;
+  constexpr std::uint64_t Blanks = 0x0020002000200020ULL;
+  for (; offset + 8 <= end; offset += 8) {
+    std::uint64_t four = 0;
+    std::memcpy(&four, cells + offset, 8);
+    if ((four & Characters) != Blanks) return false;
+  }
+  for (; offset < end; offset += 2) {
+    if (cells[offset] != ' ') return false;
+  }
+  return true;
+}
+
 void CheckScreen(const console::LineEditor& editor, const pc::Display& display) {
   if (editor.length > console::LineEditor::MaxLength) Fail("line past 255 characters");
   if (editor.cursor_index > editor.length) Fail("cursor past the line");
+  // The shown 80x25 cells, always inside the buffer of either mode.
+  const std::uint8_t* cells = display.Current().Data();
   for (int i = 0; i < editor.length; ++i) {
     const console::ScreenPlace place = console::PlaceOf(editor, i);
     if (place.row < 1 || place.row > 24) Fail("line outside the text window");
-    if (display.ShownChar(place.row - 1, place.column - 1) != editor.line[i])
-      Fail("cell differs from the line");
-    if (display.ShownAttr(place.row - 1, place.column - 1) != 0x07) Fail("cell not in attribute 7");
+    const std::size_t at = pc::CellOffset(place.row - 1, place.column - 1);
+    if (cells[at] != editor.line[i]) Fail("cell differs from the line");
+    if (cells[at + 1] != 0x07) Fail("cell not in attribute 7");
   }
   // Behind the line, to the end of the window: blanks (the screen started clear).
   const console::ScreenPlace end = console::PlaceOf(editor, editor.length);
-  for (int row = end.row; row <= 24; ++row) {
-    for (int column = row == end.row ? end.column : 1; column <= 80; ++column) {
-      if (display.ShownChar(row - 1, column - 1) != ' ') Fail("a cell behind the line not blanked");
-    }
+  if (end.row <= 24) {
+    const std::size_t from = pc::CellOffset(end.row - 1, end.column - 1);
+    if (end.row < 1 || !AllBlank(cells, from, pc::CellOffset(24, 0)))
+      Fail("a cell behind the line not blanked");
   }
   const console::ScreenPlace cursor = console::PlaceOf(editor, editor.cursor_index);
   const pc::HardwareCursor& shown = display.Cursor();
@@ -72,33 +91,41 @@ void CheckScreen(const console::LineEditor& editor, const pc::Display& display) 
     Fail("cursor off its index");
 }
 
+// One input's run: the editor and whether it is taking keys now.
+struct Run {
+  console::LineEditor editor;
+  bool editing = false;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // One back end for every input (its private directory is the costly part),
-  // started over each time; a fresh machine for each.
+  // One back end (its private directory is the costly part) and one machine
+  // for every input, both started over each time as if new.
   static pc::ScriptedBackend backend;
+  static pc::Machine machine(backend);
+  static Run run;
   backend.Rewind();
+  machine.Reset();
+  run = Run{};
   backend.SetTimeLimit(pc::Seconds(60));
   ScriptKeys(backend, data, size);
-  pc::Machine machine(backend);
-  console::LineEditor editor;
-  bool editing = false;
-  backend.OnWait([&](const pc::Display& display, std::int64_t) {
+  backend.OnWait([](const pc::Display& display, std::int64_t) {
     // After a break the screen holds "*Break*" and the stop's lines.
     const bool broken = backend.ConsoleLog().find("*Break*") != std::string::npos;
-    if (editing && !broken && editor.typed_ahead_count == 0) CheckScreen(editor, display);
+    if (run.editing && !broken && run.editor.typed_ahead_count == 0)
+      CheckScreen(run.editor, display);
   });
-  machine.Run([&] {
+  machine.Run([] {
     console::StartConsole();
     console::ClearScreen();
     console::MoveCursor(20, 1);
     console::PrintText("Prompt? ");
-    console::StartLine(editor);
-    editing = true;
-    console::EditLine(editor);
-    editing = false;
-    if (console::LineText(editor).size() > 255) Fail("the line text passes 255 characters");
+    console::StartLine(run.editor);
+    run.editing = true;
+    console::EditLine(run.editor);
+    run.editing = false;
+    if (console::LineText(run.editor).size() > 255) Fail("the line text passes 255 characters");
     console::EndProgram();
   });
   return 0;

@@ -70,41 +70,51 @@ std::vector<std::uint8_t> MakeRecord(std::uint16_t width, std::uint16_t depth,
   return record;
 }
 
+Token TokenAt(std::span<const std::uint8_t> stream, std::size_t at) {
+  Token token{.code = screens::CodeOf[stream[at]], .byte = stream[at], .offset = at};
+  const auto operands = static_cast<std::size_t>(screens::OperandBytes(token.code));
+  ++at;
+  if (stream.size() - at < operands) {
+    token.complete = false;
+    return token;
+  }
+  if (token.code == CrunchCode::BlankRun) {
+    token.cells = stream[at] + 1;
+    token.character = ' ';
+  } else if (token.code == CrunchCode::CharacterRun) {
+    token.cells = stream[at] + 1;
+    token.character = stream[at + 1];
+  } else if (token.code == CrunchCode::Character) {
+    token.cells = 1;
+    token.character = token.byte;
+  }
+  return token;
+}
+
+std::size_t TokenBytes(const Token& token) {
+  return 1 + static_cast<std::size_t>(screens::OperandBytes(token.code));
+}
+
 std::vector<Token> Tokenize(std::span<const std::uint8_t> stream) {
   std::vector<Token> tokens;
-  std::size_t at = 0;
-  while (at < stream.size()) {
-    Token token{.code = screens::CodeOf[stream[at]], .byte = stream[at], .offset = at};
-    const auto operands = static_cast<std::size_t>(screens::OperandBytes(token.code));
-    ++at;
-    if (stream.size() - at < operands) {
-      token.complete = false;
-      tokens.push_back(token);
-      break;
-    }
-    if (token.code == CrunchCode::BlankRun) {
-      token.cells = stream[at] + 1;
-      token.character = ' ';
-    } else if (token.code == CrunchCode::CharacterRun) {
-      token.cells = stream[at] + 1;
-      token.character = stream[at + 1];
-    } else if (token.code == CrunchCode::Character) {
-      token.cells = 1;
-      token.character = token.byte;
-    }
-    at += operands;
-    tokens.push_back(token);
+  for (std::size_t at = 0; at < stream.size(); at += TokenBytes(tokens.back())) {
+    tokens.push_back(TokenAt(stream, at));
+    if (!tokens.back().complete) break;
   }
   return tokens;
 }
 
 std::vector<DecodedRow> DecodeStream(std::span<const std::uint8_t> stream) {
-  std::vector<DecodedRow> rows(ScreenDepth);
+  // Rows of untouched cells, copied from one made once.
+  static const DecodedRow untouched{};
+  std::vector<DecodedRow> rows(ScreenDepth, untouched);
   std::uint8_t attribute = 0;
   std::size_t row_start = 0;
   std::size_t position = 0;  // in cells from the top-left
-  for (const Token& token : Tokenize(stream)) {
+  for (std::size_t at = 0; at < stream.size();) {
+    const Token token = TokenAt(stream, at);
     if (!token.complete) break;
+    at += TokenBytes(token);
     switch (token.code) {
       case CrunchCode::Foreground:
         attribute = static_cast<std::uint8_t>((attribute & 0xF0) | token.byte);

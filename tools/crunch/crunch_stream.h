@@ -43,6 +43,11 @@ struct Token {
   bool complete = true;        // false: a run cut off by the end of the data
 };
 
+// The code that starts at offset at (inside the stream).
+Token TokenAt(std::span<const std::uint8_t> stream, std::size_t at);
+// The bytes a code takes: itself and its operands.
+std::size_t TokenBytes(const Token& token);
+
 // Takes a stream apart code by code.
 std::vector<Token> Tokenize(std::span<const std::uint8_t> stream);
 
