@@ -2,6 +2,8 @@
 
 #include <iconv.h>
 
+#include <algorithm>
+
 #include "platform/cp437.h"
 #include "platform/terminal/output_charset.h"
 
@@ -37,9 +39,34 @@ InputCharset::InputCharset(std::string_view codeset) {
   if (converts) iconv_close(converter);
 }
 
+std::string_view InputCharset::Converted(std::string_view bytes, std::string& scratch) {
+  const bool ascii = std::all_of(bytes.begin(), bytes.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii) {
+    if (!bytes.empty()) continuation_bytes_ = 0;  // ASCII ends a character under way
+    return bytes;
+  }
+  scratch.clear();
+  Convert(bytes, scratch);
+  return scratch;
+}
+
 void InputCharset::Convert(std::string_view bytes, std::string& out) {
   if (utf8_) {
-    for (const char c : bytes) {
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+      // A run of ASCII stays as it is and ends any character under way.
+      std::size_t ascii_end = pos;
+      while (ascii_end < bytes.size() && static_cast<unsigned char>(bytes[ascii_end]) < 0x80) {
+        ++ascii_end;
+      }
+      if (ascii_end > pos) {
+        out.append(bytes.substr(pos, ascii_end - pos));
+        continuation_bytes_ = 0;
+        pos = ascii_end;
+        continue;
+      }
+      const char c = bytes[pos++];
       const auto byte = static_cast<unsigned char>(c);
       if (continuation_bytes_ > 0 && byte >= 0x80 && byte < 0xC0) {
         --continuation_bytes_;

@@ -25,6 +25,9 @@ class InputCharset {
   // console's meta key sets the eighth bit of the key's byte whatever the
   // locale, and that byte is U+0080-U+009F, Alt with the control.
   void Convert(std::string_view bytes, std::string& out);
+  // The UTF-8 form of the bytes: the bytes themselves when they are all
+  // ASCII, which every set shares, or their form made in the scratch string.
+  std::string_view Converted(std::string_view bytes, std::string& scratch);
 
  private:
   bool utf8_ = true;

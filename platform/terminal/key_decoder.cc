@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <optional>
 
 #include "platform/cp437.h"
 #include "platform/terminal/key_map.h"
@@ -21,18 +22,38 @@ Modifiers ModifiersOf(int bits) {
   return {(bits & TermpaintShift) != 0, (bits & TermpaintCtrl) != 0, (bits & TermpaintAlt) != 0};
 }
 
-// The numbers of one field of a parameter list, "1:2:3".
-std::vector<std::uint32_t> SubNumbers(std::string_view field) {
-  std::vector<std::uint32_t> numbers;
-  std::size_t start = 0;
-  while (start <= field.size()) {
-    const std::size_t end = std::min(field.find(':', start), field.size());
-    std::uint32_t value = 0;
-    std::from_chars(field.data() + start, field.data() + end, value);
-    numbers.push_back(value);
-    start = end + 1;
+// The part of a parameter list before the separator, and after it.
+std::string_view Before(std::string_view list, char separator) {
+  return list.substr(0, list.find(separator));
+}
+std::string_view After(std::string_view list, char separator) {
+  const std::size_t at = list.find(separator);
+  return at == std::string_view::npos ? std::string_view() : list.substr(at + 1);
+}
+
+// The first two numbers of one field of a parameter list, "1:2:3" (0 for
+// one left out), and whether it has a second.
+struct FieldNumbers {
+  std::uint32_t first = 0, second = 0;
+  bool has_second = false;
+};
+
+FieldNumbers NumbersOf(std::string_view field) {
+  FieldNumbers numbers;
+  const std::string_view first = Before(field, ':');
+  std::from_chars(first.data(), first.data() + first.size(), numbers.first);
+  if (first.size() < field.size()) {
+    numbers.has_second = true;
+    const std::string_view second = Before(After(field, ':'), ':');
+    std::from_chars(second.data(), second.data() + second.size(), numbers.second);
   }
   return numbers;
+}
+
+// The shape of the kitty keyboard protocol's reports and answer, "CSI ... u".
+bool IsKittyReport(std::string_view sequence) {
+  return sequence.size() >= 3 && sequence[0] == '\x1b' && sequence[1] == '[' &&
+         sequence.back() == 'u';
 }
 
 // The parser names the controls 1Eh and 1Fh Ctrl-~ and Ctrl-?; on the PC
@@ -42,9 +63,42 @@ char32_t ControlCharacter(char32_t character, Modifiers modifiers) {
   return character == U'~' ? U'^' : character == U'?' ? U'_' : character;
 }
 
+// The parser's event in our own terms; nothing for the kinds that mean
+// nothing to the PC (unknown sequences, mouse, focus and the like).
+std::optional<ParsedEvent> Parsed(const termpaint_event& event) {
+  ParsedEvent parsed;
+  parsed.type = event.type;
+  switch (event.type) {
+    case TERMPAINT_EV_CHAR:
+      parsed.text.assign(event.c.string, event.c.length);
+      parsed.modifier = event.c.modifier;
+      parsed.makes_keys = true;
+      return parsed;
+    case TERMPAINT_EV_KEY:
+      parsed.text.assign(event.key.atom, event.key.length);
+      parsed.modifier = event.key.modifier;
+      parsed.makes_keys = true;
+      return parsed;
+    case TERMPAINT_EV_PASTE:
+      parsed.text.assign(event.paste.string, event.paste.length);
+      parsed.initial = event.paste.initial;
+      parsed.final = event.paste.final;
+      return parsed;
+    case TERMPAINT_EV_MODE_REPORT:
+      parsed.mode = event.mode.number;
+      parsed.mode_status = event.mode.status;
+      return parsed;
+    case TERMPAINT_EV_RAW_TERM_NAME:
+      parsed.text.assign(event.raw.string, event.raw.length);
+      return parsed;
+    default:
+      return std::nullopt;
+  }
+}
+
 }  // namespace
 
-KeyDecoder::KeyDecoder() = default;
+KeyDecoder::KeyDecoder(TokenAnswers answers) : keep_answers_(answers == TokenAnswers::Kept) {}
 
 void KeyDecoder::Prepare() {
   if (input_ != nullptr) return;
@@ -62,6 +116,9 @@ void KeyDecoder::Reset() {
   termpaint_->set_event_cb(input_, &KeyDecoder::OnEvent, this);
   termpaint_->set_raw_filter_cb(input_, &KeyDecoder::OnRawSequence, this);
   termpaint_->handle_paste(input_, true);
+  held_bytes_ = 0;
+  in_paste_ = false;
+  answering_ = false;
 }
 
 void KeyDecoder::Feed(std::string_view bytes, std::int64_t now_ns,
@@ -70,16 +127,16 @@ void KeyDecoder::Feed(std::string_view bytes, std::int64_t now_ns,
   if (input_ == nullptr) return;  // without the library, which said so once
   events_ = &events;
   now_ns_ = now_ns;
-  converted_.clear();
-  input_charset_.Convert(bytes, converted_);
-  bytes = converted_;
+  bytes = input_charset_.Converted(bytes, converted_);
   // The parser takes a length that fits in an unsigned; feed in pieces.
   constexpr std::size_t Piece = 4096;
   for (std::size_t pos = 0; pos < bytes.size(); pos += Piece) {
     const std::string_view piece = bytes.substr(pos, Piece);
     termpaint_->add_data(input_, piece.data(), static_cast<unsigned>(piece.size()));
   }
-  if (termpaint_->peek_buffer_length(input_) == 0) {
+  KeepAnswer();
+  held_bytes_ = termpaint_->peek_buffer_length(input_);
+  if (held_bytes_ == 0) {
     held_since_ns_ = NoDeadline;
   } else if (held_since_ns_ == NoDeadline || !bytes.empty()) {
     held_since_ns_ = now_ns;
@@ -93,55 +150,91 @@ std::int64_t KeyDecoder::FlushDeadlineNs() const {
 
 void KeyDecoder::Flush(std::int64_t now_ns, std::vector<InputEvent>& events) {
   if (input_ == nullptr) return;
-  const int held = termpaint_->peek_buffer_length(input_);
   held_since_ns_ = NoDeadline;
-  if (held == 0) return;
+  if (held_bytes_ == 0) return;
   // The answer ends what is held: a lone Esc becomes the Esc key, a broken
   // character is dropped.
   Feed(ResyncAnswer, now_ns, events);
   held_since_ns_ = NoDeadline;
-  if (termpaint_->peek_buffer_length(input_) == 0) return;
+  if (held_bytes_ == 0) return;
   Reset();  // still held: dropped
 }
 
-int KeyDecoder::HeldBytes() const {
-  return input_ == nullptr ? 0 : termpaint_->peek_buffer_length(input_);
-}
-
 void KeyDecoder::OnEvent(void* self, termpaint_event_* event) {
-  static_cast<KeyDecoder*>(self)->Take(*event);
+  KeyDecoder& decoder = *static_cast<KeyDecoder*>(self);
+  std::optional<ParsedEvent> parsed = Parsed(*event);
+  if (!parsed || decoder.events_ == nullptr) return;
+  const std::size_t before = decoder.events_->size();
+  decoder.Take(*parsed);
+  if (!decoder.answering_) return;
+  if (parsed->makes_keys)
+    parsed->keys.assign(decoder.events_->begin() + before, decoder.events_->end());
+  decoder.answer_.push_back(std::move(*parsed));
 }
 
+void KeyDecoder::TakeAnswer(const std::vector<ParsedEvent>& answer) {
+  for (const ParsedEvent& event : answer) {
+    if (!event.makes_keys) {
+      Take(event);
+      continue;
+    }
+    for (InputEvent key : event.keys) {
+      key.time_ns = now_ns_;
+      events_->push_back(key);
+    }
+  }
+}
+
+// Every token the parser frames comes here first; the events of a token the
+// parser goes on to read come before the next token does.
 bool KeyDecoder::OnRawSequence(void* self, const char* data, unsigned length, bool overflow) {
+  KeyDecoder& decoder = *static_cast<KeyDecoder*>(self);
+  if (decoder.answering_) decoder.KeepAnswer();
   if (overflow) return true;
-  return static_cast<KeyDecoder*>(self)->TakeKittyKey(std::string_view(data, length));
+  const std::string_view token(data, length);
+  return (IsKittyReport(token) && decoder.TakeKittyKey(token)) || decoder.TakeKeptAnswer(token);
+}
+
+// A token whose answer is kept gets it again and the parser skips it; any
+// other is left to the parser, and its answer is noted as it comes.
+bool KeyDecoder::TakeKeptAnswer(std::string_view token) {
+  if (!keep_answers_) return false;
+  if (const std::vector<ParsedEvent>* answer = answers_.Find(token, in_paste_)) {
+    TakeAnswer(*answer);
+    return true;
+  }
+  answering_ = true;
+  answered_token_.assign(token);
+  answered_in_paste_ = in_paste_;
+  answer_.clear();
+  return false;
+}
+
+// A token that opens or ends a paste changes the parser's own state, so the
+// parser must see it every time: its answer is not kept.
+void KeyDecoder::KeepAnswer() {
+  if (!answering_) return;
+  answering_ = false;
+  if (in_paste_ == answered_in_paste_) answers_.Keep(answered_token_, answered_in_paste_, answer_);
 }
 
 // The kitty keyboard protocol's reports, "CSI code[:shifted] ; mods u", and
 // its answer to the query, "CSI ? flags u"; termpaint frames them, we read them.
 bool KeyDecoder::TakeKittyKey(std::string_view sequence) {
-  if (sequence.size() < 3 || sequence.substr(0, 2) != "\x1b[" || sequence.back() != 'u') {
-    return false;
-  }
   std::string_view parameters = sequence.substr(2, sequence.size() - 3);
   if (!parameters.empty() && parameters[0] == '?') {
     replies_.kitty_keyboard = true;
     return true;
   }
   if (parameters.find_first_not_of("0123456789;:") != std::string_view::npos) return false;
-  std::vector<std::vector<std::uint32_t>> fields;
-  std::size_t start = 0;
-  while (start <= parameters.size()) {
-    const std::size_t end = std::min(parameters.find(';', start), parameters.size());
-    fields.push_back(SubNumbers(parameters.substr(start, end - start)));
-    start = end + 1;
-  }
+  const FieldNumbers code = NumbersOf(Before(parameters, ';'));
   KittyKey key;
-  key.code = fields[0][0];
-  if (fields[0].size() > 1) key.shifted = fields[0][1];
-  if (fields.size() > 1) {
-    key.modifiers = fields[1][0] > 0 ? fields[1][0] - 1 : 0;
-    key.release = fields[1].size() > 1 && fields[1][1] == 3;
+  key.code = code.first;
+  if (code.has_second) key.shifted = code.second;
+  if (parameters.find(';') != std::string_view::npos) {
+    const FieldNumbers modifiers = NumbersOf(Before(After(parameters, ';'), ';'));
+    key.modifiers = modifiers.first > 0 ? modifiers.first - 1 : 0;
+    key.release = modifiers.has_second && modifiers.second == 3;
   }
   if (events_ != nullptr) {
     if (const auto event = EventForKittyKey(key, now_ns_)) events_->push_back(*event);
@@ -149,11 +242,11 @@ bool KeyDecoder::TakeKittyKey(std::string_view sequence) {
   return true;
 }
 
-void KeyDecoder::Take(const termpaint_event_& event) {
+void KeyDecoder::Take(const ParsedEvent& event) {
   if (events_ == nullptr) return;
   switch (event.type) {
     case TERMPAINT_EV_CHAR: {
-      const std::string_view text(event.c.string, event.c.length);
+      const std::string_view text = event.text;
       std::size_t pos = 0;
       const std::optional<char32_t> character = DecodeUtf8(text, pos);
       if (!character) return;
@@ -168,7 +261,7 @@ void KeyDecoder::Take(const termpaint_event_& event) {
         }
         return;
       }
-      const Modifiers modifiers = ModifiersOf(event.c.modifier);
+      const Modifiers modifiers = ModifiersOf(event.modifier);
       if (const auto mapped =
               EventForCharacter(ControlCharacter(*character, modifiers), modifiers, now_ns_)) {
         events_->push_back(*mapped);
@@ -176,10 +269,9 @@ void KeyDecoder::Take(const termpaint_event_& event) {
       return;
     }
     case TERMPAINT_EV_KEY: {
-      const std::string_view name(event.key.atom, event.key.length);
-      const std::optional<Key> key = KeyOfName(name);
+      const std::optional<Key> key = KeyOfName(event.text);
       if (!key) return;
-      Modifiers modifiers = ModifiersOf(event.key.modifier);
+      Modifiers modifiers = ModifiersOf(event.modifier);
       // Many terminals send Ctrl-H for Backspace: both are the Backspace key.
       if (*key == Key::Backspace) modifiers.ctrl = false;
       // Esc then Esc within the wait for a sequence is two presses of Esc
@@ -195,19 +287,21 @@ void KeyDecoder::Take(const termpaint_event_& event) {
       return;
     }
     case TERMPAINT_EV_PASTE:
-      TakePaste(std::string_view(event.paste.string, event.paste.length), event.paste.final);
+      if (event.initial) in_paste_ = true;
+      if (event.final) in_paste_ = false;
+      TakePaste(event.text, event.final);
       return;
     case TERMPAINT_EV_MODE_REPORT:
-      if (event.mode.number == SynchronizedUpdateMode && event.mode.status >= 1 &&
-          event.mode.status <= 4) {
+      if (event.mode == SynchronizedUpdateMode && event.mode_status >= 1 &&
+          event.mode_status <= 4) {
         replies_.synchronized_update = true;
       }
       return;
     case TERMPAINT_EV_RAW_TERM_NAME:
-      replies_.version.assign(event.raw.string, event.raw.length);
+      replies_.version = event.text;
       return;
     default:
-      return;  // unknown sequences, mouse, focus and the like mean nothing to the PC
+      return;
   }
 }
 

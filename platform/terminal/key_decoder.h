@@ -11,6 +11,7 @@
 
 #include "platform/host.h"
 #include "platform/terminal/input_charset.h"
+#include "platform/terminal/parsed_tokens.h"
 
 struct termpaint_input_;
 struct termpaint_event_;
@@ -31,7 +32,12 @@ class KeyDecoder {
   // How long bytes that might start a longer sequence are held back.
   static constexpr std::int64_t EscTimeoutNs = 40'000'000;
 
-  KeyDecoder();
+  // Whether the parser's answer for a token is kept and given again when the
+  // token comes again (the fast way, the same events), or every token is
+  // looked up afresh (the reference the tests compare the fast way with).
+  enum class TokenAnswers { Kept, Fresh };
+
+  explicit KeyDecoder(TokenAnswers answers = TokenAnswers::Kept);
   ~KeyDecoder();
   KeyDecoder(const KeyDecoder&) = delete;
   KeyDecoder& operator=(const KeyDecoder&) = delete;
@@ -53,12 +59,15 @@ class KeyDecoder {
 
   const TerminalReplies& Replies() const { return replies_; }
   // Bytes held back as the possible start of a longer sequence.
-  int HeldBytes() const;
+  int HeldBytes() const { return held_bytes_; }
 
  private:
   static void OnEvent(void* self, termpaint_event_* event);
   static bool OnRawSequence(void* self, const char* data, unsigned length, bool overflow);
-  void Take(const termpaint_event_& event);
+  void Take(const ParsedEvent& event);
+  bool TakeKeptAnswer(std::string_view token);
+  void TakeAnswer(const std::vector<ParsedEvent>& answer);
+  void KeepAnswer();
   bool TakeKittyKey(std::string_view sequence);
   void TakePaste(std::string_view bytes, bool final);
   void Reset();
@@ -68,11 +77,20 @@ class KeyDecoder {
   std::vector<InputEvent>* events_ = nullptr;
   std::int64_t now_ns_ = 0;
   std::int64_t held_since_ns_ = NoDeadline;
-  std::string paste_;  // pasted bytes not yet a whole character
+  int held_bytes_ = 0;  // by the parser, as it said after the last feed
+  std::string paste_;   // pasted bytes not yet a whole character
   bool paste_after_cr_ = false;
   TerminalReplies replies_;
   InputCharset input_charset_{"UTF-8"};
   std::string converted_;  // the bytes of one feed in UTF-8
+  // The parser's answers so far, and the one it is giving.
+  bool keep_answers_ = true;
+  ParsedTokens answers_;
+  bool in_paste_ = false;  // as the parser has it: its answers depend on it
+  bool answering_ = false;
+  std::string answered_token_;
+  bool answered_in_paste_ = false;
+  std::vector<ParsedEvent> answer_;
 };
 
 }  // namespace pc

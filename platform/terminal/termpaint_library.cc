@@ -12,14 +12,21 @@ namespace {
 
 constexpr const char* LibraryName = "libtermpaint.so.0a";
 
+bool open_apart = false;
+
 }  // namespace
+
+void OpenTermpaintApart() {
+  open_apart = true;
+}
 
 const TermpaintLibrary* OpenTermpaint() {
   static TermpaintLibrary library;
   static bool tried = false, opened = false;
   if (tried) return opened ? &library : nullptr;
   tried = true;
-  void* const handle = OpenSharedLibrary(LibraryName);
+  void* const handle = open_apart ? dlmopen(LM_ID_NEWLM, LibraryName, RTLD_NOW | RTLD_LOCAL)
+                                  : OpenSharedLibrary(LibraryName);
   opened = handle != nullptr && FindFunction(handle, library.input_new, "termpaint_input_new") &&
            FindFunction(handle, library.input_free, "termpaint_input_free") &&
            FindFunction(handle, library.set_event_cb, "termpaint_input_set_event_cb") &&

@@ -17,6 +17,12 @@ struct TermpaintLibrary {
   decltype(&termpaint_input_peek_buffer_length) peek_buffer_length = nullptr;
 };
 
+// Has the library opened, if not yet, in a link namespace of its own with its
+// own C library, so that its strlen and memcmp reach that C library and not a
+// sanitizer's interceptors: a fuzzer's way, as the parser is not instrumented
+// and scans its key table with them for every token it cannot find.
+void OpenTermpaintApart();
+
 // The library, opened on the first call; throws std::runtime_error, saying
 // what is missing, when it cannot be opened (once: later calls give null).
 const TermpaintLibrary* OpenTermpaint();

@@ -1,5 +1,7 @@
 // Any bytes from the terminal, split anywhere and with waits anywhere, give
 // well-formed PC input events, and a flush always takes in everything held.
+// Now and then the same input also goes through a decoder that asks the
+// parser afresh for every token: the answers it keeps must change nothing.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -7,6 +9,7 @@
 #include <vector>
 
 #include "platform/terminal/key_decoder.h"
+#include "platform/terminal/termpaint_library.h"
 
 // The parser is not instrumented; checking its strlen over its own key
 // table on every byte would cost most of the run.
@@ -15,19 +18,19 @@ extern "C" const char* __asan_default_options() {
 }
 
 namespace {
+
 // Ends a paste the input may have left open, so the next input starts afresh.
 constexpr std::string_view PasteEnd = "\x1b[201~";
-}  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size == 0) return 0;
-  // The first byte chooses the piece lengths.
-  const std::uint8_t seed = data[0];
-  std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
-  // One decoder for every input (its parser's set-up is the costly part);
-  // each input leaves it as it found it: nothing held, no paste open.
-  static pc::KeyDecoder decoder;
-  static std::vector<pc::InputEvent> events;
+// One input in every this many also goes through the reference decoder
+// (the first of a run always does, so a single input given again is checked).
+constexpr unsigned ReferenceEvery = 512;
+
+// The input after its first byte, in the pieces and at the moments the first
+// byte chooses; checks what the decoder holds and leaves it as it found it:
+// nothing held, no paste open.
+void Decode(pc::KeyDecoder& decoder, std::uint8_t seed, std::string_view bytes,
+            std::vector<pc::InputEvent>& events, std::vector<pc::InputEvent>& after_paste) {
   events.clear();
   std::int64_t now_ns = 0;
   std::size_t piece = 1 + seed % 7;
@@ -42,13 +45,50 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   decoder.Flush(now_ns + pc::KeyDecoder::EscTimeoutNs, events);
   if (decoder.HeldBytes() != 0 || decoder.FlushDeadlineNs() != pc::NoDeadline) std::abort();
-  std::vector<pc::InputEvent> after_paste;
+  after_paste.clear();
   decoder.Feed(PasteEnd, now_ns, after_paste);
   decoder.Flush(now_ns + 2 * pc::KeyDecoder::EscTimeoutNs, after_paste);
   for (const pc::InputEvent& event : events) {
     if (event.kind == pc::InputEvent::Kind::Terminate) std::abort();  // keys never end the program
     if (event.kind == pc::InputEvent::Kind::Key && event.keystroke == pc::EmptyKeystroke) {
       std::abort();  // only Ctrl-Break leaves the empty keystroke
+    }
+  }
+}
+
+bool Same(const std::vector<pc::InputEvent>& a, const std::vector<pc::InputEvent>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i].kind != b[i].kind || a[i].keystroke != b[i].keystroke ||
+        a[i].signal_number != b[i].signal_number || a[i].time_ns != b[i].time_ns) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  pc::OpenTermpaintApart();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  // The first byte chooses the piece lengths.
+  const std::uint8_t seed = data[0];
+  const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+  // The decoders and their event lists are made once for every input.
+  static pc::KeyDecoder decoder;
+  static pc::KeyDecoder reference(pc::KeyDecoder::TokenAnswers::Fresh);
+  static std::vector<pc::InputEvent> events, after_paste, reference_events, reference_after_paste;
+  static unsigned inputs = 0;
+  Decode(decoder, seed, bytes, events, after_paste);
+  if (inputs++ % ReferenceEvery == 0) {
+    Decode(reference, seed, bytes, reference_events, reference_after_paste);
+    if (!Same(events, reference_events) || !Same(after_paste, reference_after_paste)) {
+      std::abort();  // a kept answer changed what the keys mean
     }
   }
   return 0;

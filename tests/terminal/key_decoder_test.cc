@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -259,6 +260,65 @@ TEST(KeyDecoder, RepliesToTheStartQueriesAreNoKeys) {
   unknown_mode.Feed("\x1b[?2026;0$y", 0, events);
   EXPECT_FALSE(unknown_mode.Replies().synchronized_update);
   EXPECT_TRUE(events.empty());
+}
+
+// Events with their times, to compare two decoders exactly.
+std::string DescribeTimed(const std::vector<InputEvent>& events) {
+  std::string text = Describe(events);
+  for (const InputEvent& event : events) text += ' ' + std::to_string(event.time_ns);
+  return text;
+}
+
+// The answers a decoder keeps give exactly what the parser gives when asked
+// afresh: random bytes, mostly pieces of sequences, keys and pastes, in
+// random pieces with random waits, into one long-lived decoder of each kind.
+TEST(KeyDecoder, KeptAnswersGiveWhatTheParserGivesAfresh) {
+  // Pieces of sequences, whole keys, pastes and replies, text, broken characters.
+  const std::string_view fragments[] = {
+      // clang-format off
+      "\x1b", "\x1b", "\x1b", "[", "[", "O", "P", "]", "\\", "\x07", ";", ":", "?", ">|", "$y",
+      "1;5", "3", "27", "97", "57441", "2026", "200~", "201~", "0n", "13;2u", "u", "~", "A", "M",
+      "\x1b\x1b", "\x1b[A", "\x1bOP", "\x1b[97;5u", "\x1b\\", "\x1bP>|", "\x1b[?2026;2$y",
+      "\x1b[200~", "\x1b[200~", "\x1b[201~",
+      "a", "Z", " ", "\r", "\n", "\r\n", "\t", "\x7f", "\x02", "\x08",
+      "\xc3", "\xa9", "\xc2\x82", "\x82", "\x9b", "\x9c", "\xff", "\xe2", "\xe2\x82\xac",
+      // clang-format on
+  };
+  std::mt19937 random(15);
+  KeyDecoder kept;
+  KeyDecoder fresh(KeyDecoder::TokenAnswers::Fresh);
+  std::vector<InputEvent> kept_events, fresh_events;
+  std::int64_t now_ns = 0;
+  std::size_t keys = 0;
+  for (int input = 0; input < 10000; ++input) {
+    kept_events.clear();
+    fresh_events.clear();
+    std::string bytes;
+    for (int count = random() % 16; count > 0; --count) {
+      bytes += random() % 8 == 0 ? std::string(1, static_cast<char>(random()))
+                                 : fragments[random() % std::size(fragments)];
+    }
+    std::string_view rest = bytes;
+    while (!rest.empty()) {
+      const std::string_view piece = rest.substr(0, 1 + random() % 6);
+      rest.remove_prefix(piece.size());
+      kept.Feed(piece, now_ns, kept_events);
+      fresh.Feed(piece, now_ns, fresh_events);
+      ASSERT_EQ(kept.HeldBytes(), fresh.HeldBytes()) << "input " << input;
+      ASSERT_EQ(kept.FlushDeadlineNs(), fresh.FlushDeadlineNs()) << "input " << input;
+      now_ns += random() % 2 == 0 ? KeyDecoder::EscTimeoutNs : 1'000'000;
+      if (kept.FlushDeadlineNs() <= now_ns) {
+        kept.Flush(now_ns, kept_events);
+        fresh.Flush(now_ns, fresh_events);
+      }
+    }
+    ASSERT_EQ(DescribeTimed(kept_events), DescribeTimed(fresh_events)) << "input " << input;
+    keys += kept_events.size();
+  }
+  EXPECT_EQ(kept.Replies().synchronized_update, fresh.Replies().synchronized_update);
+  EXPECT_EQ(kept.Replies().kitty_keyboard, fresh.Replies().kitty_keyboard);
+  EXPECT_EQ(kept.Replies().version, fresh.Replies().version);
+  EXPECT_GT(keys, 50'000u);  // the inputs made keys, not only nothing
 }
 
 }  // namespace

@@ -1,0 +1,68 @@
+// What termpaint's input parser made of each token it framed (a key's
+// sequence, a character, a reply), kept so that a token seen before is not
+// looked up again: the parser finds a token's meaning by scanning its whole
+// key table of about 700 sequences, a few microseconds a token, which a
+// 1 MB paste or a fuzzer pays for every character. The parser's answer
+// depends only on the token's bytes and on whether a paste is open.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/host.h"
+
+namespace pc {
+
+// One event of the parser's, with its text owned: the fields the key decoder reads.
+struct ParsedEvent {
+  int type = 0;          // TERMPAINT_EV_*
+  int modifier = 0;      // of a character or a named key
+  std::string text;      // the character, the key's name, the pasted text, the terminal's name
+  int mode = 0;          // a mode report's number
+  int mode_status = 0;   // and its status
+  bool initial = false;  // a paste's start
+  bool final = false;    // a paste's end
+  // What a character or a named key makes for the PC, whatever came before
+  // it: the same events again, at the time the token comes.
+  bool makes_keys = false;
+  std::vector<InputEvent> keys;
+};
+
+class ParsedTokens {
+ public:
+  // Tokens longer than this are replies or pasted strings, rarely seen twice.
+  static constexpr std::size_t MaxTokenBytes = 32;
+  // Kept answers at most, per paste state; the store starts afresh when full.
+  static constexpr std::size_t MaxTokens = 4096;
+
+  // The events the parser gave for the token in the paste state, or null.
+  const std::vector<ParsedEvent>* Find(std::string_view token, bool in_paste) const {
+    if (token.size() != 1) return FindLonger(token, in_paste);
+    const auto& answer = byte_answers_[in_paste ? 1 : 0][static_cast<unsigned char>(token[0])];
+    return answer ? &*answer : nullptr;
+  }
+  // Keeps the parser's events for the token (a token too long is not kept).
+  void Keep(std::string_view token, bool in_paste, const std::vector<ParsedEvent>& events);
+
+ private:
+  const std::vector<ParsedEvent>* FindLonger(std::string_view token, bool in_paste) const;
+
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view token) const {
+      return std::hash<std::string_view>{}(token);
+    }
+  };
+  using Answers = std::unordered_map<std::string, std::vector<ParsedEvent>, Hash, std::equal_to<>>;
+  using ByteAnswers = std::array<std::optional<std::vector<ParsedEvent>>, 256>;
+  // Outside a paste, inside one.
+  std::array<Answers, 2> answers_;
+  std::array<ByteAnswers, 2> byte_answers_;  // tokens of one byte
+};
+
+}  // namespace pc
