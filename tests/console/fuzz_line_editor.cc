@@ -50,8 +50,11 @@ void ScriptKeys(pc::ScriptedBackend& backend, const std::uint8_t* data, std::siz
 }
 
 // Are the characters of the cells from offset to end (cell-aligned) all blanks?
-// Eight bytes, four cells, at a time.
-bool AllBlank(const std::uint8_t* cells, std::size_t offset, std::size_t end) {
+// Eight bytes, four cells, at a time. The checks read the screen and the
+// line only where their indices were checked first, and go without the
+// address checks that would make them a large part of each input.
+__attribute__((no_sanitize("address", "undefined", "coverage"))) bool AllBlank(
+    const std::uint8_t* cells, std::size_t offset, std::size_t end) {
   constexpr std::uint64_t Characters = 0x00FF00FF00FF00FFULL;
   constexpr std::uint64_t Blanks = 0x0020002000200020ULL;
   for (; offset + 8 <= end; offset += 8) {
@@ -65,7 +68,8 @@ bool AllBlank(const std::uint8_t* cells, std::size_t offset, std::size_t end) {
   return true;
 }
 
-void CheckScreen(const console::LineEditor& editor, const pc::Display& display) {
+__attribute__((no_sanitize("address", "undefined", "coverage"))) void CheckScreen(
+    const console::LineEditor& editor, const pc::Display& display) {
   if (editor.length > console::LineEditor::MaxLength) Fail("line past 255 characters");
   if (editor.cursor_index > editor.length) Fail("cursor past the line");
   // The shown 80x25 cells, always inside the buffer of either mode.
@@ -106,7 +110,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static pc::Machine machine(backend);
   static Run run;
   backend.Rewind();
-  machine.Reset();
   run = Run{};
   backend.SetTimeLimit(pc::Seconds(60));
   ScriptKeys(backend, data, size);
@@ -128,5 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (console::LineText(run.editor).size() > 255) Fail("the line text passes 255 characters");
     console::EndProgram();
   });
+  // The machine is made new again at once: what the run left (keys in the
+  // buffer) goes within the input, as a machine of its own would.
+  machine.Reset();
   return 0;
 }

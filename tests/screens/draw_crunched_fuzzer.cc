@@ -32,7 +32,7 @@ bool Untouched(const pc::VideoBuffer& buffer) {
 // mark where it drew nothing)? The harness's own reads, in bounds by
 // construction, go without the address checks that would make this loop
 // the costliest part of an input.
-__attribute__((no_sanitize("address"))) bool ShowsDecoded(
+__attribute__((no_sanitize("address", "undefined", "coverage"))) bool ShowsDecoded(
     const pc::VideoBuffer& buffer, const std::vector<crunch::DecodedRow>& rows) {
   const std::uint8_t* shown = buffer.Data();  // 80 cells a row, as decoded
   for (const crunch::DecodedRow& row : rows) {
