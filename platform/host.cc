@@ -108,8 +108,8 @@ void Machine::Pump() {
 }
 
 int Machine::Run(const std::function<void()>& program) {
-  Machine* const previous = running_;
-  running_ = this;
+  Machine* const previous = running;
+  running = this;
   int code = 0;
   std::exception_ptr failure;
   try {
@@ -126,7 +126,7 @@ int Machine::Run(const std::function<void()>& program) {
   }
   dos_.CloseAll();
   backend_.Finish(display_, code);
-  running_ = previous;
+  running = previous;
   if (failure) std::rethrow_exception(failure);
   return code;
 }

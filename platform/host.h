@@ -145,13 +145,13 @@ class Machine {
   std::vector<InputEvent> pending_;  // arrived, not yet reached by the program's time
 
   // The machine whose Run is under way (the innermost one).
-  static inline Machine* running_ = nullptr;
+  static inline Machine* running = nullptr;
   friend Machine& Current();
 };
 
 // The machine that the running program is on.
 inline Machine& Current() {
-  return *Machine::running_;
+  return *Machine::running;
 }
 
 }  // namespace pc
