@@ -223,7 +223,9 @@ bool SameRow(const CellGrid& a, int row_a, const CellGrid& b, int row_b) {
 // One frame's bytes, built up while the state follows the terminal.
 class FrameWriter {
  public:
-  FrameWriter(TerminalState& state, const TerminalCaps& caps) : state_(state), caps_(caps) {}
+  FrameWriter(TerminalState& state, const TerminalCaps& caps) : state_(state), caps_(caps) {
+    out_.reserve(256);  // most frames' bytes in one piece of memory
+  }
 
   std::string& Out() { return out_; }
 
@@ -277,9 +279,11 @@ class FrameWriter {
     Move(row, column, move);
   }
 
-  void DrawRow(int row, const Frame& frame) {
+  // Draws what differs in one row; known_different says the row is known
+  // to differ somewhere.
+  void DrawRow(int row, const Frame& frame, bool known_different) {
     const CellGrid& target = frame.cells;
-    if (SameRow(target, row, state_.cells, row)) return;
+    if (!known_different && SameRow(target, row, state_.cells, row)) return;
     int run_end = 0;  // the cells from here to run_end are all the same as run_cell
     ScreenCell run_cell = UnknownCell;
     for (int column = 0; column < ScreenColumns;) {
@@ -434,9 +438,18 @@ RowNumbers NumberRows(const CellGrid& shown, const CellGrid& target) {
 // as a region with the rows that come in; the ones bringing most rows into
 // place first.
 std::vector<Plan> ScrollPlans(const RowNumbers& rows) {
+  // Only a distance from a row not in place to a shown row like it can
+  // bring a row into place.
+  std::bitset<2 * ScreenRows> distances;  // count + ScreenRows
+  for (int row = 0; row < ScreenRows; ++row) {
+    if (rows.shown[row] == rows.target[row]) continue;
+    for (int from = 0; from < ScreenRows; ++from) {
+      if (rows.shown[from] == rows.target[row]) distances.set(from - row + ScreenRows);
+    }
+  }
   std::vector<std::pair<int, Plan>> found;  // rows brought into place, plan
   for (int count = -(ScreenRows - 1); count < ScreenRows; ++count) {
-    if (count == 0) continue;
+    if (!distances.test(count + ScreenRows)) continue;
     // The rows that have a row count rows away.
     const int end = std::min(ScreenRows, ScreenRows - count);
     for (int row = std::max(0, -count); row < end;) {
@@ -578,11 +591,21 @@ std::string DefaultCursorShape(const TerminalCaps& caps) {
 
 namespace {
 
+// The rows (a bit each) that the terminal already shows as the frame has them.
+std::uint32_t SameRows(const TerminalState& state, const Frame& frame) {
+  std::uint32_t rows = 0;
+  for (int row = 0; row < ScreenRows; ++row) {
+    if (SameRow(state.cells, row, frame.cells, row)) rows |= 1u << row;
+  }
+  return rows;
+}
+
 // The bytes of one plan; state becomes the result. blank_pen is the pen of
-// the frame's commonest blank, for the clears. A plan that reaches
+// the frame's commonest blank, for the clears; same_rows the rows the state
+// showed as the frame before the plan (none when the state is unknown). A plan that reaches
 // give_up_at bytes cannot win: it stops there, its bytes and state unfinished.
 std::string RenderPlan(TerminalState& state, const Frame& frame, const TerminalCaps& caps,
-                       const Plan& plan, std::optional<Pen> blank_pen,
+                       const Plan& plan, std::optional<Pen> blank_pen, std::uint32_t same_rows,
                        std::size_t give_up_at = SIZE_MAX) {
   FrameWriter writer(state, caps);
   std::string& out = writer.Out();
@@ -618,9 +641,26 @@ std::string RenderPlan(TerminalState& state, const Frame& frame, const TerminalC
   } else if (plan.kind == Plan::Kind::ClearFrom) {
     writer.ClearFrom(plan.top, *blank_pen);
   }
+  // The rows the plan's start changed are no longer known to be the same.
+  const auto rows_from = [](int first, int last) {
+    return ((2u << last) - 1) & ~((1u << first) - 1);
+  };
+  std::uint32_t unsure = 0;
+  if (plan.kind == Plan::Kind::Clear) {
+    unsure = rows_from(0, ScreenRows - 1);
+  } else if (plan.kind == Plan::Kind::ClearFrom) {
+    unsure = rows_from(plan.top, ScreenRows - 1);
+  } else if (plan.kind == Plan::Kind::Scroll) {
+    unsure = rows_from(plan.top, plan.bottom);
+  }
   for (int row = 0; row < ScreenRows; ++row) {
     if (out.size() >= give_up_at) return std::move(out);
-    writer.DrawRow(row, frame);
+    const std::uint32_t bit = 1u << row;
+    if ((unsure & bit) != 0) {
+      writer.DrawRow(row, frame, false);
+    } else if ((same_rows & bit) == 0) {
+      writer.DrawRow(row, frame, true);
+    }
   }
 
   if (cursor_shown) {
@@ -640,7 +680,8 @@ std::string RenderPlan(TerminalState& state, const Frame& frame, const TerminalC
 
 // The other ways worth trying beside a plain difference.
 std::vector<Plan> OtherPlans(const TerminalState& state, const Frame& frame,
-                             const TerminalCaps& caps, const FrameBlanks& blanks) {
+                             const TerminalCaps& caps, const FrameBlanks& blanks,
+                             std::uint32_t same_rows) {
   std::vector<Plan> plans = ScrollPlans(NumberRows(state.cells, frame.cells));
   plans.push_back({Plan::Kind::Clear});
   // A clear to the end of the screen fills with the current background
@@ -657,9 +698,7 @@ std::vector<Plan> OtherPlans(const TerminalState& state, const Frame& frame,
     return blanks.common_from[row] * 4 >= (ScreenRows - row) * ScreenColumns * 3;
   };
   int first_changed = 1;
-  while (first_changed < ScreenRows &&
-         SameRow(state.cells, first_changed, frame.cells, first_changed))
-    ++first_changed;
+  while (first_changed < ScreenRows && (same_rows & 1u << first_changed) != 0) ++first_changed;
   for (int row = 1; row < first_changed && row < ScreenRows; ++row) {
     if (mostly_blank(row)) {
       plans.push_back({Plan::Kind::ClearFrom, row});
@@ -719,16 +758,18 @@ std::size_t LeastBytes(const Plan& plan, const TerminalCaps& caps, const FrameBl
 std::string RenderFrame(TerminalState& state, const Frame& frame, const TerminalCaps& caps) {
   std::string out;
   if (!state.known) {
-    out = RenderPlan(state, frame, caps, {Plan::Kind::Clear}, BlanksOf(frame).common_pen);
+    out = RenderPlan(state, frame, caps, {Plan::Kind::Clear}, BlanksOf(frame).common_pen, 0);
   } else {
     const TerminalState before = state;
-    out = RenderPlan(state, frame, caps, {}, std::nullopt);
+    const std::uint32_t same_rows = SameRows(state, frame);
+    out = RenderPlan(state, frame, caps, {}, std::nullopt, same_rows);
     if (out.size() > TryOtherWaysAbove) {
       const FrameBlanks blanks = BlanksOf(frame);
-      for (const Plan& plan : OtherPlans(before, frame, caps, blanks)) {
+      for (const Plan& plan : OtherPlans(before, frame, caps, blanks, same_rows)) {
         if (LeastBytes(plan, caps, blanks) >= out.size()) continue;
         TerminalState trial = before;
-        std::string bytes = RenderPlan(trial, frame, caps, plan, blanks.common_pen, out.size());
+        std::string bytes =
+            RenderPlan(trial, frame, caps, plan, blanks.common_pen, same_rows, out.size());
         if (bytes.size() < out.size()) {
           out = std::move(bytes);
           state = trial;

@@ -26,7 +26,7 @@ struct ScreenCell {
   std::uint8_t character = 0;  // code page 437
   std::uint8_t unused = 0;     // no padding: rows of cells compare as bytes
   Pen pen = 0;
-  bool operator==(const ScreenCell& other) const {
+  [[gnu::always_inline]] bool operator==(const ScreenCell& other) const {
     return character == other.character && unused == other.unused && pen == other.pen;
   }
 };

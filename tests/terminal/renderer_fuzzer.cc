@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,26 +26,19 @@ void CheckControlBytes(const std::string& bytes) {
   }
 }
 
-std::vector<std::uint8_t>& ShownCells(const pc::Display& display) {
-  static std::vector<std::uint8_t> shown;
-  const std::uint8_t* cells = display.Current().Data();
-  shown.assign(cells, cells + pc::ShownBytes);
-  return shown;
-}
-
-void CheckShows(EmulatedTerminal& terminal, const pc::Display& display, bool mono) {
-  const std::string difference =
-      terminal.DifferenceSinceLast(ShownCells(display), display.Cursor(), mono);
+void CheckShows(EmulatedTerminal& terminal, const std::vector<std::uint8_t>& shown,
+                const pc::HardwareCursor& cursor, bool mono) {
+  const std::string difference = terminal.DifferenceSinceLast(shown, cursor, mono);
   if (!difference.empty()) {
     std::fprintf(stderr, "%s\n", difference.c_str());
     std::abort();
   }
 }
 
-// The PC's start screen on a terminal whose contents nobody knows: the
-// bytes the renderer sends for it, and what it knows afterwards. The same
-// for every input of a kind of terminal and cursor look, so made and
-// checked on the terminal emulator once.
+// The PC's start screen on a terminal whose contents nobody knows: its
+// frame, the bytes the renderer sends for it, and what it knows
+// afterwards. The same for every input of a kind of terminal and cursor
+// look, so made and checked on the terminal emulator once.
 struct Start {
   bool made = false;
   pc::Frame frame;
@@ -66,11 +60,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // the attribute: only the terminal's own blinking is compared.
   const bool compared = caps.blink == pc::BlinkBy::Terminal;
   // A display as the PC starts it, and a terminal emulator of each colour
-  // depth, made once and started over for each input.
+  // depth, made once and started over for each input; each input's stores
+  // are undone at its end. shown follows the display's shown cells.
   static const pc::Display start;
   static pc::Display display;
-  display = start;
-  if (mono) display.SetMode(pc::ModeMonochrome);
+  static std::vector<std::uint8_t> shown;
+  static std::vector<std::size_t> stored;  // the offsets this input stores to
+  const pc::VideoBuffer& start_buffer = mono ? start.Mono() : start.Colour();
+  shown.assign(start_buffer.Data(), start_buffer.Data() + pc::ShownBytes);
+  stored.clear();
+  display.SetMode(mono ? pc::ModeMonochrome : start.Mode());
+  display.Cursor() = start.Cursor();
   static std::array<std::unique_ptr<EmulatedTerminal>, 4> terminals;
   auto& made = terminals[static_cast<std::size_t>(caps.colour)];
   if (!made) {
@@ -87,14 +87,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Start& first = starts[(data[0] & 0x3F) << 2 | (data[1] & 0x80) >> 6 | (data[2] & 0x80) >> 7];
   if (!first.made) {
     first.frame = pc::FrameOf(display, caps, true);
-    first.bytes = pc::RenderFrame(first.state, first.frame, caps);
+    pc::TerminalState unknown;
+    const std::string bytes = pc::RenderFrame(unknown, first.frame, caps);
+    CheckControlBytes(bytes);
+    terminal.Feed(bytes);
+    if (compared) CheckShows(terminal, shown, display.Cursor(), mono);
+    // The terminal emulator keeps the colour on erase, so the start that
+    // a terminal which does gets is as right for it, and far shorter where
+    // the blanks are otherwise written one by one: the inputs start from
+    // that one, checked once too.
+    pc::TerminalCaps erasing = caps;
+    erasing.erase_keeps_colour = true;
+    first.bytes = pc::RenderFrame(first.state, first.frame, erasing);
     CheckControlBytes(first.bytes);
+    terminal.Reset();
     terminal.Feed(first.bytes);
-    if (compared) CheckShows(terminal, display, mono);
+    if (compared) CheckShows(terminal, shown, display.Cursor(), mono);
     first.made = true;
   } else {
     terminal.Feed(first.bytes);
-    terminal.KnownToShow(ShownCells(display));
+    terminal.KnownToShow(shown);
   }
   pc::TerminalState state = first.state;
   // The frame follows the stores cell by cell; at the end it must be the
@@ -112,9 +124,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const std::size_t offset =
           (static_cast<std::size_t>(data[pos]) << 8 | data[pos + 1]) % pc::ShownBytes;
       display.Current().Store(offset, data[pos + 2]);
+      shown[offset] = data[pos + 2];
+      stored.push_back(offset);
       const std::size_t cell = offset / 2;
-      const std::uint8_t* stored = display.Current().Data() + 2 * cell;
-      const pc::CellLook look = pc::LookOf(stored[0], stored[1], mono, caps, true);
+      const pc::CellLook look = pc::LookOf(shown[2 * cell], shown[2 * cell + 1], mono, caps, true);
       frame.cells[cell] = look.cell;
       frame.pens[cell] = look.pen;
       pos += 3;
@@ -124,9 +137,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string bytes = pc::RenderFrame(state, frame, caps);
     CheckControlBytes(bytes);
     terminal.Feed(bytes);
-    if (compared) CheckShows(terminal, display, mono);
+    if (compared) CheckShows(terminal, shown, display.Cursor(), mono);
   }
   const pc::Frame whole = pc::FrameOf(display, caps, true);
-  if (whole.cells != frame.cells || whole.pens != frame.pens) std::abort();
+  if (std::memcmp(whole.cells.data(), frame.cells.data(), sizeof frame.cells) != 0 ||
+      whole.pens != frame.pens) {
+    std::abort();
+  }
+  for (const std::size_t offset : stored)
+    display.Current().Store(offset, start_buffer.Load(offset));
   return 0;
 }

@@ -260,6 +260,7 @@ std::string EmulatedTerminal::DifferenceFrom(const std::vector<std::uint8_t>& ce
 std::string EmulatedTerminal::DifferenceSinceLast(const std::vector<std::uint8_t>& cells,
                                                   const pc::HardwareCursor& cursor, bool mono) {
   const bool all = last_cells_.size() != cells.size();
+  std::uint32_t rows_compared = 0;  // a bit a row
   for (int row = 0; row < pc::ScreenRows; ++row) {
     const std::size_t row_at = pc::CellOffset(row, 0);
     const bool row_drawn = row < rows_ && drawn_rows_[static_cast<std::size_t>(row)];
@@ -268,6 +269,7 @@ std::string EmulatedTerminal::DifferenceSinceLast(const std::vector<std::uint8_t
                    last_cells_.begin() + row_at)) {
       continue;
     }
+    rows_compared |= 1u << row;
     for (int column = 0; column < pc::ScreenColumns; ++column) {
       const std::size_t at = pc::CellOffset(row, column);
       const std::uint8_t character = cells[at];
@@ -282,12 +284,26 @@ std::string EmulatedTerminal::DifferenceSinceLast(const std::vector<std::uint8_t
       }
     }
   }
-  KnownToShow(cells);
+  if (all) {
+    KnownToShow(cells);
+  } else {
+    // Only the rows compared can have changed.
+    for (int row = 0; row < pc::ScreenRows; ++row) {
+      if ((rows_compared & 1u << row) == 0) continue;
+      const std::size_t row_at = pc::CellOffset(row, 0);
+      std::copy_n(cells.begin() + row_at, pc::RowBytes, last_cells_.begin() + row_at);
+    }
+    ClearDrawn();
+  }
   return CursorDifference(cursor);
 }
 
 void EmulatedTerminal::KnownToShow(const std::vector<std::uint8_t>& cells) {
   last_cells_ = cells;
+  ClearDrawn();
+}
+
+void EmulatedTerminal::ClearDrawn() {
   for (int row = 0; row < rows_; ++row) {
     if (!drawn_rows_[static_cast<std::size_t>(row)]) continue;
     drawn_rows_[static_cast<std::size_t>(row)] = 0;

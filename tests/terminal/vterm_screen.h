@@ -82,6 +82,7 @@ class EmulatedTerminal {
   std::string CursorDifference(const pc::HardwareCursor& cursor) const;
   // The drawn cells all clear, for a terminal of this size.
   void SizeDrawn(int rows, int columns);
+  void ClearDrawn();
 
   VTerm* vterm_;
   VTermScreen* screen_;
