@@ -214,10 +214,25 @@ int CellIndex(int row, int column) {
   return row * ScreenColumns + column;
 }
 
-bool SameRow(const CellGrid& a, int row_a, const CellGrid& b, int row_b) {
+// Do two rows of cells show the same? Compared as words of their bytes: a
+// call of memcmp costs more than the compare itself.
+bool SameCells(const ScreenCell* a, const ScreenCell* b) {
   static_assert(std::has_unique_object_representations_v<ScreenCell>);
-  return std::memcmp(&a[CellIndex(row_a, 0)], &b[CellIndex(row_b, 0)],
-                     ScreenColumns * sizeof(ScreenCell)) == 0;
+  constexpr std::size_t Words = ScreenColumns * sizeof(ScreenCell) / sizeof(std::uint64_t);
+  static_assert(Words * sizeof(std::uint64_t) == ScreenColumns * sizeof(ScreenCell));
+  const auto* x = reinterpret_cast<const unsigned char*>(a);
+  const auto* y = reinterpret_cast<const unsigned char*>(b);
+  for (std::size_t word = 0; word < Words; ++word) {
+    std::uint64_t left, right;
+    std::memcpy(&left, x + word * sizeof left, sizeof left);
+    std::memcpy(&right, y + word * sizeof right, sizeof right);
+    if (left != right) return false;
+  }
+  return true;
+}
+
+bool SameRow(const CellGrid& a, int row_a, const CellGrid& b, int row_b) {
+  return SameCells(&a[CellIndex(row_a, 0)], &b[CellIndex(row_b, 0)]);
 }
 
 // One frame's bytes, built up while the state follows the terminal.
@@ -448,6 +463,7 @@ std::vector<Plan> ScrollPlans(const RowNumbers& rows) {
     }
   }
   std::vector<std::pair<int, Plan>> found;  // rows brought into place, plan
+  found.reserve(2 * ScreenRows);
   for (int count = -(ScreenRows - 1); count < ScreenRows; ++count) {
     if (!distances.test(count + ScreenRows)) continue;
     // The rows that have a row count rows away.
@@ -472,6 +488,7 @@ std::vector<Plan> ScrollPlans(const RowNumbers& rows) {
   std::stable_sort(found.begin(), found.end(),
                    [](const auto& a, const auto& b) { return a.first > b.first; });
   std::vector<Plan> plans;
+  plans.reserve(MaxScrollsTried + 3);  // and the clears
   for (std::size_t i = 0; i < found.size() && i < MaxScrollsTried; ++i) {
     plans.push_back(found[i].second);
   }
@@ -515,7 +532,7 @@ FrameBlanks BlanksOf(const Frame& frame) {
     const int first = CellIndex(row, 0);
     const int first_background = (frame.cells[first].pen & PenBackground) >> 4;
     if (IsBlank(frame.cells[first]) &&
-        std::memcmp(&frame.cells[first], blank_rows[first_background].data(), sizeof(Row)) == 0) {
+        SameCells(&frame.cells[first], blank_rows[first_background].data())) {
       if (counts[first_background] == 0) pens[first_background] = frame.pens[first];
       counts[first_background] += ScreenColumns;
       row_counts[row][first_background] = ScreenColumns;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/cp437.h"
 #include "platform/terminal/palette.h"
@@ -31,6 +32,21 @@ std::uint32_t Expected(int colour, bool background, pc::ColourDepth depth) {
       return static_cast<std::uint32_t>(pc::AnsiHue(colour) + (!background && colour >= 8 ? 8 : 0));
   }
   return 0;
+}
+
+// Compared as words: a call of memcmp costs more than a row's compare.
+bool SameBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t size) {
+  std::size_t at = 0;
+  for (; at + sizeof(std::uint64_t) <= size; at += sizeof(std::uint64_t)) {
+    std::uint64_t left, right;
+    std::memcpy(&left, a + at, sizeof left);
+    std::memcpy(&right, b + at, sizeof right);
+    if (left != right) return false;
+  }
+  for (; at < size; ++at) {
+    if (a[at] != b[at]) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -264,9 +280,7 @@ std::string EmulatedTerminal::DifferenceSinceLast(const std::vector<std::uint8_t
   for (int row = 0; row < pc::ScreenRows; ++row) {
     const std::size_t row_at = pc::CellOffset(row, 0);
     const bool row_drawn = row < rows_ && drawn_rows_[static_cast<std::size_t>(row)];
-    if (!all && !row_drawn &&
-        std::equal(cells.begin() + row_at, cells.begin() + row_at + pc::RowBytes,
-                   last_cells_.begin() + row_at)) {
+    if (!all && !row_drawn && SameBytes(&cells[row_at], &last_cells_[row_at], pc::RowBytes)) {
       continue;
     }
     rows_compared |= 1u << row;
