@@ -20,13 +20,11 @@ class InputCharset {
   // For a locale's codeset name, as nl_langinfo(CODESET) gives it.
   explicit InputCharset(std::string_view codeset);
 
-  // Appends the UTF-8 form of the bytes. In a UTF-8 locale they stay as they
+  // The UTF-8 form of the bytes: the bytes themselves where nothing changes,
+  // else made in the scratch string. In a UTF-8 locale they stay as they
   // are, but for a byte 80h-9Fh that continues no character: the Linux
   // console's meta key sets the eighth bit of the key's byte whatever the
   // locale, and that byte is U+0080-U+009F, Alt with the control.
-  void Convert(std::string_view bytes, std::string& out);
-  // The UTF-8 form of the bytes: the bytes themselves when they are all
-  // ASCII, which every set shares, or their form made in the scratch string.
   std::string_view Converted(std::string_view bytes, std::string& scratch);
 
  private:

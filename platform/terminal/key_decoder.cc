@@ -63,6 +63,12 @@ char32_t ControlCharacter(char32_t character, Modifiers modifiers) {
   return character == U'~' ? U'^' : character == U'?' ? U'_' : character;
 }
 
+// Whether the text is one whole character.
+bool IsOneCharacter(std::string_view text) {
+  std::size_t pos = 0;
+  return DecodeUtf8(text, pos).has_value() && pos == text.size();
+}
+
 // The parser's event in our own terms; nothing for the kinds that mean
 // nothing to the PC (unknown sequences, mouse, focus and the like).
 std::optional<ParsedEvent> Parsed(const termpaint_event& event) {
@@ -72,17 +78,19 @@ std::optional<ParsedEvent> Parsed(const termpaint_event& event) {
     case TERMPAINT_EV_CHAR:
       parsed.text.assign(event.c.string, event.c.length);
       parsed.modifier = event.c.modifier;
-      parsed.makes_keys = true;
+      parsed.keys_known = true;
       return parsed;
     case TERMPAINT_EV_KEY:
       parsed.text.assign(event.key.atom, event.key.length);
       parsed.modifier = event.key.modifier;
-      parsed.makes_keys = true;
+      parsed.keys_known = true;
       return parsed;
     case TERMPAINT_EV_PASTE:
       parsed.text.assign(event.paste.string, event.paste.length);
       parsed.initial = event.paste.initial;
       parsed.final = event.paste.final;
+      parsed.pasted = !parsed.initial && !parsed.final && IsOneCharacter(parsed.text) &&
+                      parsed.text != "\r" && parsed.text != "\n";
       return parsed;
     case TERMPAINT_EV_MODE_REPORT:
       parsed.mode = event.mode.number;
@@ -165,16 +173,18 @@ void KeyDecoder::OnEvent(void* self, termpaint_event_* event) {
   std::optional<ParsedEvent> parsed = Parsed(*event);
   if (!parsed || decoder.events_ == nullptr) return;
   const std::size_t before = decoder.events_->size();
+  // A pasted character after a whole one makes the same keys every time.
+  if (parsed->pasted) parsed->keys_known = decoder.paste_.empty();
   decoder.Take(*parsed);
   if (!decoder.answering_) return;
-  if (parsed->makes_keys)
+  if (parsed->keys_known)
     parsed->keys.assign(decoder.events_->begin() + before, decoder.events_->end());
   decoder.answer_.push_back(std::move(*parsed));
 }
 
 void KeyDecoder::TakeAnswer(const std::vector<ParsedEvent>& answer) {
   for (const ParsedEvent& event : answer) {
-    if (!event.makes_keys) {
+    if (!event.keys_known || (event.pasted && !paste_.empty())) {
       Take(event);
       continue;
     }
@@ -182,6 +192,7 @@ void KeyDecoder::TakeAnswer(const std::vector<ParsedEvent>& answer) {
       key.time_ns = now_ns_;
       events_->push_back(key);
     }
+    if (event.pasted) paste_after_cr_ = false;
   }
 }
 

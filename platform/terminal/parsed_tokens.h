@@ -27,9 +27,11 @@ struct ParsedEvent {
   int mode_status = 0;   // and its status
   bool initial = false;  // a paste's start
   bool final = false;    // a paste's end
-  // What a character or a named key makes for the PC, whatever came before
-  // it: the same events again, at the time the token comes.
-  bool makes_keys = false;
+  // What the event makes for the PC whatever came before it (a character, a
+  // named key, a pasted character after a whole one): the same events
+  // again, at the time the token comes.
+  bool keys_known = false;
+  bool pasted = false;  // a pasted character: it also ends a line break
   std::vector<InputEvent> keys;
 };
 

@@ -188,10 +188,19 @@ TEST(KeyDecoder, EighthBitControlsAndBytesAreAlt) {
        "61/1E break 62/30"},
       {"byte 82h alone in UTF-8 (the Linux console's meta key)", "UTF-8", "\x82", "break"},
       {"e acute, then U+0082", "UTF-8", "\xc3\xa9\xc2\x82", "82/00 break"},
+      {"e acute, then byte 82h", "UTF-8", "\xc3\xa9\x82", "82/00 break"},
+      {"byte 82h between letters", "UTF-8",
+       "a\x82"
+       "bc",
+       "61/1E break 62/30 63/2E"},
       {"byte 82h in the C locale: Ctrl-Break", "ANSI_X3.4-1968", "\x82", "break"},
       {"byte E1h in the C locale: Alt+a", "ANSI_X3.4-1968", "\xe1", "00/1E"},
       {"byte 82h in ISO-8859-1: Ctrl-Break", "ISO-8859-1", "\x82", "break"},
       {"byte E9h in ISO-8859-1: e acute", "ISO-8859-1", "\xe9", "82/00"},
+      {"letters around E9h in ISO-8859-1", "ISO-8859-1",
+       "a\xe9"
+       "b",
+       "61/1E 82/00 62/30"},
       {"byte A3h in ISO-8859-1: pound sign", "ISO-8859-1", "\xa3", "9C/00"},
       {"escape sequences untouched", "ISO-8859-1", "\x1b[A\x02", "00/48 02/30"},
   };
