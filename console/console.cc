@@ -1,5 +1,7 @@
 #include "console/console.h"
 
+#include <algorithm>
+
 #include "console/channels.h"
 #include "console/key_labels.h"
 #include "platform/host.h"
@@ -80,7 +82,8 @@ void Print(std::string_view text) {
   const std::size_t room = state.ScreenWidth - (state.PrintColumn - 1);
   if ((text.size() > room || text.size() >= 256) && state.PrintColumn != 1) LineEnd();
   StartScreenText();
-  for (const char c : text) WriteScreenChar(static_cast<std::uint8_t>(c));
+  WriteScreenChars(reinterpret_cast<const std::uint8_t*>(text.data()),
+                   static_cast<int>(text.size()));
 }
 
 }  // namespace
@@ -125,6 +128,27 @@ void WriteScreenChar(std::uint8_t character) {
   Pc().display().Current().StoreCell(pc::CellOffset(state.PrintRow - 1, state.PrintColumn - 1),
                                      character, state.TextAttr);
   ++state.PrintColumn;
+  PlaceHardwareCursor();
+}
+
+void WriteScreenChars(const std::uint8_t* characters, int count) {
+  if (count <= 0) return;
+  // On a CGA each store may wait for a retrace of its own.
+  if (state.cga_snow) {
+    for (int i = 0; i < count; ++i) WriteScreenChar(characters[i]);
+    return;
+  }
+  while (count > 0) {
+    if (state.PrintColumn > state.ScreenWidth) LineEnd();
+    const int room = state.ScreenWidth - state.PrintColumn + 1;
+    const int row_count = std::min(count, room);
+    Pc().display().Current().StoreCells(pc::CellOffset(state.PrintRow - 1, state.PrintColumn - 1),
+                                        characters, static_cast<std::size_t>(row_count),
+                                        state.TextAttr);
+    state.PrintColumn = static_cast<std::uint8_t>(state.PrintColumn + row_count);
+    characters += row_count;
+    count -= row_count;
+  }
   PlaceHardwareCursor();
 }
 

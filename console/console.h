@@ -78,6 +78,8 @@ std::string CharacterOf(int code);
 void StartScreenText();
 // Writes one character at the print position, resolving a pending wrap first.
 void WriteScreenChar(std::uint8_t character);
+// The same as WriteScreenChar for each of the characters in turn.
+void WriteScreenChars(const std::uint8_t* characters, int count);
 // Column 1 of the next row, scrolling rows 1-24 from the window's bottom.
 void LineEnd();
 // Puts the hidden hardware cursor on the print position.

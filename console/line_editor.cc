@@ -1,6 +1,7 @@
 #include "console/line_editor.h"
 
 #include <algorithm>
+#include <array>
 
 #include "console/console.h"
 #include "console/fault.h"
@@ -34,11 +35,24 @@ void ResolveWrap(LineEditor& editor) {
   LineEnd();
 }
 
-// Draws one character at the print position by the screen rule.
-void Echo(LineEditor& editor, std::uint8_t character) {
-  ResolveWrap(editor);
-  WriteScreenChar(character);
+// Draws characters from the print position on by the screen rule, one row
+// at a time.
+void Echo(LineEditor& editor, const std::uint8_t* characters, int count) {
+  while (count > 0) {
+    ResolveWrap(editor);
+    const int row_count = std::min(count, Width() - State().PrintColumn + 1);
+    WriteScreenChars(characters, row_count);
+    characters += row_count;
+    count -= row_count;
+  }
 }
+
+// What a shortened line leaves behind is drawn over with these.
+constexpr std::array<std::uint8_t, LineEditor::MaxLength> Blanks = [] {
+  std::array<std::uint8_t, LineEditor::MaxLength> blanks{};
+  blanks.fill(' ');
+  return blanks;
+}();
 
 // Where drawing the character at the index starts: a cell in column 1 is
 // reached through the wrap pending behind the row above, so that a line
@@ -63,9 +77,8 @@ void PlaceCursor(LineEditor& editor, int index) {
 void Redraw(LineEditor& editor, int first, int old_length) {
   MovePrintPosition(DrawingPlaceOf(editor, first));
   StartScreenText();
-  for (int i = first; i < editor.length; ++i) Echo(editor, editor.line[i]);
-  for (int i = std::max(first, static_cast<int>(editor.length)); i < old_length; ++i)
-    Echo(editor, ' ');
+  Echo(editor, editor.line.data() + first, editor.length - first);
+  Echo(editor, Blanks.data(), old_length - std::max(first, static_cast<int>(editor.length)));
   PlaceCursor(editor, editor.cursor_index);
 }
 
@@ -103,8 +116,7 @@ void PutTypedAhead(LineEditor& editor) {
 }
 
 void PutBlanks(LineEditor& editor, int count) {
-  const std::array<std::uint8_t, 8> blanks{' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-  PutCharacters(editor, blanks.data(), count);
+  PutCharacters(editor, Blanks.data(), count);
 }
 
 void EraseAt(LineEditor& editor, int index) {
@@ -147,7 +159,7 @@ ScreenPlace DrawToEnd(LineEditor& editor) {
   PlaceCursor(editor, editor.cursor_index);
   const ScreenPlace cursor = PlaceOf(editor, editor.cursor_index);
   StartScreenText();
-  for (int i = editor.cursor_index; i < editor.length; ++i) Echo(editor, editor.line[i]);
+  Echo(editor, editor.line.data() + editor.cursor_index, editor.length - editor.cursor_index);
   return cursor;
 }
 

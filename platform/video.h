@@ -49,6 +49,12 @@ class VideoBuffer {
     Store(offset, character);
     Store(offset + 1, attribute);
   }
+  // Cells from offset on: the characters, all in the one attribute; those
+  // past the buffer's end are dropped.
+  void StoreCells(std::size_t offset, const std::uint8_t* characters, std::size_t count,
+                  std::uint8_t attribute) {
+    for (std::size_t i = 0; i < count; ++i) StoreCell(offset + 2 * i, characters[i], attribute);
+  }
   const std::uint8_t* Data() const { return bytes_.data(); }
 
   // Row (from 0) of the 80-column screen becomes blanks in the attribute.
