@@ -10,6 +10,7 @@
 
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/termpaint_library.h"
+#include "tests/fuzz_default_flags.h"
 
 // The parser is not instrumented; checking its strlen over its own key
 // table on every byte would cost most of the run.
@@ -38,7 +39,10 @@ void Decode(pc::KeyDecoder& decoder, std::uint8_t seed, std::string_view bytes,
     const std::string_view part = bytes.substr(0, piece);
     bytes.remove_prefix(part.size());
     decoder.Feed(part, now_ns, events);
-    if (decoder.HeldBytes() > 4096) std::abort();  // held back without end
+    // Bytes held back are taken as they are within the Esc wait, never later.
+    if (decoder.HeldBytes() > 0 &&
+        decoder.FlushDeadlineNs() > now_ns + pc::KeyDecoder::EscTimeoutNs)
+      std::abort();
     now_ns += (seed & 0x80) != 0 ? pc::KeyDecoder::EscTimeoutNs : 1'000'000;
     if (decoder.FlushDeadlineNs() <= now_ns) decoder.Flush(now_ns, events);
     piece = 1 + (piece * 5 + seed) % 13;
@@ -69,7 +73,11 @@ bool Same(const std::vector<pc::InputEvent>& a, const std::vector<pc::InputEvent
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+// Inputs of up to 256 bytes: dozens of sequences, split anywhere, with a
+// paste among them; a longer input only repeats what shorter ones try.
+// (A paste of any length is the decoder tests' own.)
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz::DefaultFlags(argc, argv, {"-max_len=256"});
   pc::OpenTermpaintApart();
   return 0;
 }
