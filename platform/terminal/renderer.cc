@@ -511,8 +511,10 @@ struct FrameBlanks {
   // the cells that are no blank at all.
   std::array<int, ScreenRows + 1> common_from{};
   std::array<int, ScreenRows + 1> others_from{};
-  // How many pens the cells that are no blank need, from a row to the end.
-  std::array<int, ScreenRows + 1> pens_from{};
+  // The pens of the cells that are no blank: in each row, and from a row
+  // to the end.
+  std::array<std::bitset<PenCount>, ScreenRows> row_pens{};
+  std::array<std::bitset<PenCount>, ScreenRows + 1> pens_from{};
 };
 
 FrameBlanks BlanksOf(const Frame& frame) {
@@ -527,7 +529,7 @@ FrameBlanks BlanksOf(const Frame& frame) {
   std::array<std::array<int, 8>, ScreenRows> row_counts{};
   std::array<int, 8> counts{};
   std::array<Pen, 8> pens{};
-  std::array<std::bitset<PenCount>, ScreenRows> row_pens{};  // of the cells no blank
+  FrameBlanks blanks;
   for (int row = 0; row < ScreenRows; ++row) {
     const int first = CellIndex(row, 0);
     const int first_background = (frame.cells[first].pen & PenBackground) >> 4;
@@ -540,7 +542,7 @@ FrameBlanks BlanksOf(const Frame& frame) {
     }
     for (int i = first; i < first + ScreenColumns; ++i) {
       if (!IsBlank(frame.cells[i])) {
-        row_pens[row].set(frame.cells[i].pen);
+        blanks.row_pens[row].set(frame.cells[i].pen);
         continue;
       }
       const int background = (frame.cells[i].pen & PenBackground) >> 4;
@@ -548,19 +550,36 @@ FrameBlanks BlanksOf(const Frame& frame) {
       ++row_counts[row][background];
     }
   }
-  FrameBlanks blanks;
   const auto most = std::max_element(counts.begin(), counts.end());
   if (*most != 0) blanks.common_pen = pens[most - counts.begin()];
-  std::bitset<PenCount> pens_below;
   for (int row = ScreenRows - 1; row >= 0; --row) {
-    pens_below |= row_pens[row];
-    blanks.pens_from[row] = static_cast<int>(pens_below.count());
+    blanks.pens_from[row] = blanks.pens_from[row + 1] | blanks.row_pens[row];
     int all = 0;
     for (const int count : row_counts[row]) all += count;
     blanks.common_from[row] = blanks.common_from[row + 1] + row_counts[row][most - counts.begin()];
     blanks.others_from[row] = blanks.others_from[row + 1] + ScreenColumns - all;
   }
   return blanks;
+}
+
+// What the plain difference must draw in each row as it is: the cells that
+// are no blank, and their pens.
+struct RowChanges {
+  std::array<int, ScreenRows> cells{};
+  std::array<std::bitset<PenCount>, ScreenRows> pens{};
+};
+
+RowChanges ChangesOf(const TerminalState& state, const Frame& frame, std::uint32_t same_rows) {
+  RowChanges changes;
+  for (int row = 0; row < ScreenRows; ++row) {
+    if ((same_rows & 1u << row) != 0) continue;
+    for (int i = CellIndex(row, 0); i < CellIndex(row + 1, 0); ++i) {
+      if (state.cells[i] == frame.cells[i] || IsBlank(frame.cells[i])) continue;
+      ++changes.cells[row];
+      changes.pens[row].set(frame.cells[i].pen);
+    }
+  }
+  return changes;
 }
 
 }  // namespace
@@ -738,33 +757,61 @@ std::vector<Plan> OtherPlans(const TerminalState& state, const Frame& frame,
 // Fewer bytes than this a plan cannot take, known before it is tried: what
 // its start must send, a byte for each cell it must then draw that no erase
 // can make (every glyph is at least one byte), and a change of pen (at least
-// ESC [ 5 m) for each further pen those cells are in.
-std::size_t LeastBytes(const Plan& plan, const TerminalCaps& caps, const FrameBlanks& blanks) {
-  const auto pen_changes = [&blanks](int row) {
-    return 4 * static_cast<std::size_t>(std::max(blanks.pens_from[row] - 1, 0));
+// ESC [ 5 m) for each further pen those cells are in. The rows a plan's
+// start leaves as they are need what the plain difference draws there.
+std::size_t LeastBytes(const Plan& plan, const TerminalCaps& caps, const FrameBlanks& blanks,
+                       const RowChanges& changes) {
+  std::size_t cells = 0;
+  std::bitset<PenCount> pens;
+  const auto as_they_are = [&](int first, int last) {
+    for (int row = first; row <= last; ++row) {
+      cells += static_cast<std::size_t>(changes.cells[row]);
+      pens |= changes.pens[row];
+    }
   };
+  const auto drawn_anew = [&](int first, int last) {  // rows whose cells are all drawn
+    cells += static_cast<std::size_t>(blanks.others_from[first] - blanks.others_from[last + 1]);
+    for (int row = first; row <= last; ++row) pens |= blanks.row_pens[row];
+  };
+  std::size_t start = 0;
   switch (plan.kind) {
     case Plan::Kind::Difference:
       return 0;
     case Plan::Kind::Clear:
       if (blanks.common_pen && caps.erase_keeps_colour && caps.columns == ScreenColumns &&
           caps.rows == ScreenRows) {
-        return PenChange(std::nullopt, *blanks.common_pen, caps).size() + 7 +
-               static_cast<std::size_t>(blanks.others_from[0]) + pen_changes(0);
+        start = PenChange(std::nullopt, *blanks.common_pen, caps).size() + 7;
+      } else {
+        // Every cell is unknown after the clear: each is drawn.
+        start = 11 + (caps.erase_keeps_colour ? 0 : CellCount - blanks.others_from[0]);
       }
-      // Every cell is unknown after the clear: each is drawn.
-      return 11 +
-             static_cast<std::size_t>(caps.erase_keeps_colour ? blanks.others_from[0] : CellCount);
+      drawn_anew(0, ScreenRows - 1);
+      break;
     case Plan::Kind::ClearFrom:
-      return 3 + static_cast<std::size_t>(blanks.others_from[plan.top]) + pen_changes(plan.top);
+      start = 3;
+      as_they_are(0, plan.top - 1);
+      drawn_anew(plan.top, ScreenRows - 1);
+      break;
     case Plan::Kind::Scroll: {
       const bool whole_terminal =
           plan.top == 0 && plan.bottom == ScreenRows - 1 && caps.rows == ScreenRows;
-      const std::size_t rows = static_cast<std::size_t>(plan.count > 0 ? plan.count : -plan.count);
-      return (whole_terminal ? 0 : 9) + rows * (plan.count > 0 ? 1 : 2);
+      const int rows = plan.count > 0 ? plan.count : -plan.count;
+      start = (whole_terminal ? 0 : 9) + static_cast<std::size_t>(rows * (plan.count > 0 ? 1 : 2));
+      as_they_are(0, plan.top - 1);
+      as_they_are(plan.bottom + 1, ScreenRows - 1);
+      // The rows that come in: blank, or unknown where erases do not keep the colour.
+      const int first = plan.count > 0 ? plan.bottom + 1 - rows : plan.top;
+      drawn_anew(first, first + rows - 1);
+      if (!caps.erase_keeps_colour) {
+        start +=
+            static_cast<std::size_t>(rows * ScreenColumns) -
+            static_cast<std::size_t>(blanks.others_from[first] - blanks.others_from[first + rows]);
+      }
+      break;
     }
   }
-  return 0;
+  const std::size_t pen_changes = pens.count() > 1 ? 4 * (pens.count() - 1) : 0;
+  return start + cells + pen_changes;
 }
 
 }  // namespace
@@ -782,8 +829,9 @@ std::string RenderFrame(TerminalState& state, const Frame& frame, const Terminal
     out = RenderPlan(state, frame, caps, {}, std::nullopt, same_rows);
     if (out.size() > TryOtherWaysAbove) {
       const FrameBlanks blanks = BlanksOf(frame);
+      const RowChanges changes = ChangesOf(before, frame, same_rows);
       for (const Plan& plan : OtherPlans(before, frame, caps, blanks, same_rows)) {
-        if (LeastBytes(plan, caps, blanks) >= out.size()) continue;
+        if (LeastBytes(plan, caps, blanks, changes) >= out.size()) continue;
         TerminalState trial = before;
         std::string bytes =
             RenderPlan(trial, frame, caps, plan, blanks.common_pen, same_rows, out.size());
