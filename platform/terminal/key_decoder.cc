@@ -161,8 +161,12 @@ void KeyDecoder::Flush(std::int64_t now_ns, std::vector<InputEvent>& events) {
   held_since_ns_ = NoDeadline;
   if (held_bytes_ == 0) return;
   // The answer ends what is held: a lone Esc becomes the Esc key, a broken
-  // character is dropped.
+  // character is dropped. Tokens made of the answer's bytes alone (all of
+  // them, when what was held took in its Esc) are no keys of the user's.
+  held_left_ = held_bytes_;
+  flushing_ = true;
   Feed(ResyncAnswer, now_ns, events);
+  flushing_ = false;
   held_since_ns_ = NoDeadline;
   if (held_bytes_ == 0) return;
   Reset();  // still held: dropped
@@ -202,6 +206,10 @@ bool KeyDecoder::OnRawSequence(void* self, const char* data, unsigned length, bo
   KeyDecoder& decoder = *static_cast<KeyDecoder*>(self);
   if (decoder.answering_) decoder.KeepAnswer();
   if (overflow) return true;
+  if (decoder.flushing_) {
+    if (decoder.held_left_ <= 0) return true;
+    decoder.held_left_ -= static_cast<int>(length);
+  }
   const std::string_view token(data, length);
   return (IsKittyReport(token) && decoder.TakeKittyKey(token)) || decoder.TakeKeptAnswer(token);
 }

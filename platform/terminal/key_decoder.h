@@ -88,6 +88,8 @@ class KeyDecoder {
   ParsedTokens answers_;
   bool in_paste_ = false;  // as the parser has it: its answers depend on it
   bool answering_ = false;
+  bool flushing_ = false;  // the resync answer is being fed
+  int held_left_ = 0;      // bytes held before it, not yet framed in tokens
   std::string answered_token_;
   bool answered_in_paste_ = false;
   std::vector<ParsedEvent> answer_;

@@ -12,6 +12,13 @@ namespace pc {
 namespace {
 
 // Events as text, one per event: "61/1E" for a keystroke, "mod", "break".
+// Bytes with Esc shown as "^[", for a case's name.
+std::string Printable(std::string_view bytes) {
+  std::string text;
+  for (const char c : bytes) text += c == '\x1b' ? std::string("^[") : std::string(1, c);
+  return text;
+}
+
 std::string Describe(const std::vector<InputEvent>& events) {
   std::string text;
   char item[16];
@@ -228,6 +235,30 @@ TEST(KeyDecoder, ALoneEscWaitsForTheTimeout) {
   events.clear();
   decoder.Feed("x", 2000, events);
   EXPECT_EQ(Describe(events), "78/2D");
+}
+
+// What the wait's end sends the parser to finish the held bytes never
+// comes out as keys, whatever was held.
+TEST(KeyDecoder, TheEndOfTheEscWaitMakesNoKeysOfItsOwn) {
+  const struct {
+    std::string_view held, keys;
+  } cases[] = {
+      {"\x1b", "1B/01"},                          // the Esc key
+      {"\x1bP", "00/19"},                         // Alt+P
+      {"\x1bPabc\x1b", ""},                       // a terminal's string, broken off at its end
+      {"\x1b]0;title\x1b", ""}, {"\x1b[1;", ""},  // a sequence broken off
+  };
+  for (const auto& c : cases) {
+    KeyDecoder decoder;
+    std::vector<InputEvent> events;
+    decoder.Feed(c.held, 0, events);
+    decoder.Flush(KeyDecoder::EscTimeoutNs, events);
+    EXPECT_EQ(Describe(events), c.keys) << Printable(c.held);
+    EXPECT_EQ(decoder.HeldBytes(), 0);
+    events.clear();
+    decoder.Feed("x", 2 * KeyDecoder::EscTimeoutNs, events);
+    EXPECT_EQ(Describe(events), "78/2D") << "after " << Printable(c.held);
+  }
 }
 
 TEST(KeyDecoder, SequencesSplitAnywhereDecodeWhole) {
