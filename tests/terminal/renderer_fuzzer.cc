@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/terminal/renderer.h"
+#include "tests/fuzz_default_flags.h"
 #include "tests/terminal/vterm_screen.h"
 
 namespace {
@@ -47,6 +48,14 @@ struct Start {
 };
 
 }  // namespace
+
+// Inputs of up to 512 bytes: some 170 stores in frames, room for screens of
+// distinct rows and the frames that scroll them, where libFuzzer's default
+// of 4 KB would grow the inputs, and slow the runs, without new ground.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz::DefaultFlags(argc, argv, {"-max_len=512"});
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 3) return 0;
