@@ -35,14 +35,15 @@ void VideoBuffer::BlankRow(int row, std::uint8_t attribute) {
   const std::size_t start = CellOffset(row, 0);
   if (row < 0 || start >= bytes_.size()) return;
   // Whole cells only: a lone character byte at the buffer's end stays.
-  const std::size_t length = std::min<std::size_t>(RowBytes, bytes_.size() - start) / 2 * 2;
-  if (length == 0) return;
-  // One blank cell, then the cells made so far again behind them.
-  std::uint8_t* const cells = bytes_.data() + start;
-  cells[0] = ' ';
-  cells[1] = attribute;
-  for (std::size_t done = 2; done < length; done *= 2)
-    std::memcpy(cells + done, cells, std::min(done, length - done));
+  const std::size_t end = start + std::min<std::size_t>(RowBytes, bytes_.size() - start) / 2 * 2;
+  // Four blank cells at a time, then any cells left one by one.
+  const std::array<std::uint8_t, 8> four{' ', attribute, ' ', attribute,
+                                         ' ', attribute, ' ', attribute};
+  std::size_t offset = start;
+  for (; offset + four.size() <= end; offset += four.size()) {
+    std::memcpy(&bytes_[offset], four.data(), four.size());
+  }
+  for (; offset < end; offset += 2) std::memcpy(&bytes_[offset], four.data(), 2);
 }
 
 void VideoBuffer::ScrollUp(int first_row, int last_row, std::uint8_t blank_attribute) {

@@ -53,7 +53,15 @@ class VideoBuffer {
   // past the buffer's end are dropped.
   void StoreCells(std::size_t offset, const std::uint8_t* characters, std::size_t count,
                   std::uint8_t attribute) {
-    for (std::size_t i = 0; i < count; ++i) StoreCell(offset + 2 * i, characters[i], attribute);
+    if (offset > bytes_.size() || count > (bytes_.size() - offset) / 2) {
+      for (std::size_t i = 0; i < count; ++i) StoreCell(offset + 2 * i, characters[i], attribute);
+      return;
+    }
+    std::uint8_t* const cells = bytes_.data() + offset;
+    for (std::size_t i = 0; i < count; ++i) {
+      cells[2 * i] = characters[i];
+      cells[2 * i + 1] = attribute;
+    }
   }
   const std::uint8_t* Data() const { return bytes_.data(); }
 

@@ -74,15 +74,21 @@ __attribute__((no_sanitize("address", "undefined", "coverage"))) void CheckScree
   if (editor.cursor_index > editor.length) Fail("cursor past the line");
   // The shown 80x25 cells, always inside the buffer of either mode.
   const std::uint8_t* cells = display.Current().Data();
-  for (int i = 0; i < editor.length; ++i) {
-    const console::ScreenPlace place = console::PlaceOf(editor, i);
-    if (place.row < 1 || place.row > 24) Fail("line outside the text window");
-    const std::size_t at = pc::CellOffset(place.row - 1, place.column - 1);
-    if (cells[at] != editor.line[i]) Fail("cell differs from the line");
-    if (cells[at + 1] != 0x07) Fail("cell not in attribute 7");
+  // The line's cells follow each other row after row: the cell of index i
+  // is i cells behind the first one, and the line is inside the window
+  // when its first and last characters are.
+  const console::ScreenPlace end = console::PlaceOf(editor, editor.length);
+  if (editor.length > 0) {
+    const console::ScreenPlace first = console::PlaceOf(editor, 0);
+    const console::ScreenPlace last = console::PlaceOf(editor, editor.length - 1);
+    if (first.row < 1 || last.row > 24) Fail("line outside the text window");
+    const std::uint8_t* cell = cells + pc::CellOffset(first.row - 1, first.column - 1);
+    for (int i = 0; i < editor.length; ++i, cell += 2) {
+      if (cell[0] != editor.line[i]) Fail("cell differs from the line");
+      if (cell[1] != 0x07) Fail("cell not in attribute 7");
+    }
   }
   // Behind the line, to the end of the window: blanks (the screen started clear).
-  const console::ScreenPlace end = console::PlaceOf(editor, editor.length);
   if (end.row <= 24) {
     const std::size_t from = pc::CellOffset(end.row - 1, end.column - 1);
     if (end.row < 1 || !AllBlank(cells, from, pc::CellOffset(24, 0)))
@@ -102,6 +108,23 @@ struct Run {
 };
 
 }  // namespace
+
+// Inputs up to 512 bytes unless the command line says otherwise: room to
+// type a whole line of 255 characters and as many editing keys again.
+// Longer streams only repeat edits on a full line, at a cost per key.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  static char max_len[] = "-max_len=512";
+  static std::vector<char*> arguments;
+  arguments.assign(*argv, *argv + *argc);
+  const bool given = std::any_of(arguments.begin(), arguments.end(), [](const char* argument) {
+    return std::strncmp(argument, "-max_len=", 9) == 0;
+  });
+  if (!given) arguments.push_back(max_len);
+  *argc = static_cast<int>(arguments.size());
+  arguments.push_back(nullptr);
+  *argv = arguments.data();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // One back end (its private directory is the costly part) and one machine
