@@ -166,7 +166,7 @@ void LineEnd() {
 void ClearScreen() {
   NoteStatement();
   FirstScreenStatement();
-  for (int row = state.WindowTop; row <= state.WindowBottom; ++row) BlankRow(row);
+  Pc().display().Current().BlankRows(state.WindowTop - 1, state.WindowBottom - 1, state.BlankAttr);
   if (state.key_labels_shown) {
     DrawKeyLabels();
   } else {

@@ -46,6 +46,23 @@ void VideoBuffer::BlankRow(int row, std::uint8_t attribute) {
   for (; offset < end; offset += 2) std::memcpy(&bytes_[offset], four.data(), 2);
 }
 
+void VideoBuffer::BlankRows(int first_row, int last_row, std::uint8_t attribute) {
+  first_row = std::max(first_row, 0);
+  // The rows that lie wholly inside the buffer: one blanked, then the rows
+  // made so far copied behind them; any others as BlankRow leaves them.
+  const int whole_rows = static_cast<int>(bytes_.size() / RowBytes);
+  const int last_whole = std::min(last_row, whole_rows - 1);
+  if (first_row <= last_whole) {
+    BlankRow(first_row, attribute);
+    std::uint8_t* const rows = bytes_.data() + CellOffset(first_row, 0);
+    const std::size_t length = CellOffset(last_whole - first_row + 1, 0);
+    for (std::size_t done = RowBytes; done < length; done *= 2)
+      std::memcpy(rows + done, rows, std::min(done, length - done));
+  }
+  for (int row = std::max(first_row, last_whole + 1); row <= last_row; ++row)
+    BlankRow(row, attribute);
+}
+
 void VideoBuffer::ScrollUp(int first_row, int last_row, std::uint8_t blank_attribute) {
   // Each byte takes the one a row below it; below the buffer's end that is
   // open bus (FFh), and stores past the end are dropped.

@@ -67,6 +67,8 @@ class VideoBuffer {
 
   // Row (from 0) of the 80-column screen becomes blanks in the attribute.
   void BlankRow(int row, std::uint8_t attribute);
+  // Rows first_row .. last_row (from 0), each as BlankRow makes it.
+  void BlankRows(int first_row, int last_row, std::uint8_t attribute);
   // Rows first_row+1 .. last_row (from 0) move up one row with their
   // characters and attributes; last_row becomes blanks in the attribute.
   void ScrollUp(int first_row, int last_row, std::uint8_t blank_attribute);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace pc {
 namespace {
 
@@ -43,6 +45,39 @@ TEST(VideoBuffer, ABlankRowStopsAtTheBuffersEnd) {
   buffer.BlankRow(1000, 0x70);
   EXPECT_EQ(buffer.Load(0), ' ');
   EXPECT_EQ(buffer.Load(1), 0x07);
+}
+
+// Rows blanked in one piece and scrolled in one move give the bytes of the
+// rules one row or one byte at a time, up to and past the buffer's end.
+TEST(VideoBuffer, RowsInOnePieceAsRowByRowAndByteByByte) {
+  const auto marked = [](std::size_t size) {
+    VideoBuffer buffer(size);
+    for (std::size_t offset = 0; offset < size; ++offset)
+      buffer.Store(offset, static_cast<std::uint8_t>(offset * 7 + offset / 256));
+    return buffer;
+  };
+  const auto same = [](const VideoBuffer& a, const VideoBuffer& b) {
+    return std::equal(a.Data(), a.Data() + a.Size(), b.Data());
+  };
+  struct Rows {
+    int first, last;
+  };
+  for (const std::size_t size : {MonoBufferBytes, std::size_t{4001}, ColourBufferBytes}) {
+    for (const Rows rows : {Rows{0, 23}, Rows{1, 24}, Rows{20, 27}, Rows{-2, 3}, Rows{30, 40}}) {
+      VideoBuffer blanked = marked(size), by_row = marked(size);
+      blanked.BlankRows(rows.first, rows.last, 0x70);
+      for (int row = rows.first; row <= rows.last; ++row) by_row.BlankRow(row, 0x70);
+      EXPECT_TRUE(same(blanked, by_row)) << size << " rows " << rows.first << "-" << rows.last;
+      if (rows.first < 0) continue;
+      VideoBuffer scrolled = marked(size), by_byte = marked(size);
+      scrolled.ScrollUp(rows.first, rows.last, 0x70);
+      for (std::size_t offset = CellOffset(rows.first, 0); offset < CellOffset(rows.last, 0);
+           ++offset)
+        by_byte.Store(offset, by_byte.Load(offset + RowBytes));
+      by_byte.BlankRow(rows.last, 0x70);
+      EXPECT_TRUE(same(scrolled, by_byte)) << size << " scroll " << rows.first << "-" << rows.last;
+    }
+  }
 }
 
 TEST(Display, ShowsTheBufferOfTheCurrentMode) {
