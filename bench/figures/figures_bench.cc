@@ -89,15 +89,14 @@ void StartUp(const Options& options, std::vector<Row>& rows) {
     const std::string frame = FirstFrame(program);
     const std::string file = SaveBytes(name, frame);
     std::vector<double> ours, answered, libc, truth;
+    // Each one ended before the next starts, so that none starts beside
+    // the work another does after its first frame.
     for (int run = 0; run < options.runs; ++run) {
-      PtyChild child({program});
-      ours.push_back(child.MicrosecondsUntilBytes(frame.size()));
-      PtyChild answering({program});
-      answered.push_back(answering.MicrosecondsUntilBytes(frame.size(), LastQuery, UnknownAnswer));
-      PtyChild writer({LibcWriter, file});
-      libc.push_back(writer.MicrosecondsUntilBytes(frame.size()));
-      PtyChild bin_true({"/bin/true"});
-      truth.push_back(bin_true.MicrosecondsUntilEnd());
+      ours.push_back(PtyChild({program}).MicrosecondsUntilBytes(frame.size()));
+      answered.push_back(
+          PtyChild({program}).MicrosecondsUntilBytes(frame.size(), LastQuery, UnknownAnswer));
+      libc.push_back(PtyChild({LibcWriter, file}).MicrosecondsUntilBytes(frame.size()));
+      truth.push_back(PtyChild({"/bin/true"}).MicrosecondsUntilEnd());
     }
     const std::string reference =
         Format("libc-only writing the same bytes %.2f ms", Median(libc) / 1000) +
