@@ -68,6 +68,7 @@ namespace {
 // The programs print through stdio, not the standard streams, so that a
 // program that never prints starts without setting up the streams' locale.
 void Print(std::FILE* stream, const std::string& text) {
+  if (text.empty()) return;  // a plain start prints nothing
   std::fwrite(text.data(), 1, text.size(), stream);
   std::fflush(stream);
 }
