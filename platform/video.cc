@@ -26,6 +26,10 @@ void VideoBuffer::Reset() {
   }
 }
 
+void VideoBuffer::Fill(std::uint8_t value) {
+  std::memset(bytes_.data(), value, bytes_.size());
+}
+
 void VideoBuffer::BlankRow(int row, std::uint8_t attribute) {
   // The cells that lie inside the buffer; those past its end are dropped.
   const std::size_t start = CellOffset(row, 0);

@@ -35,6 +35,8 @@ class VideoBuffer {
   explicit VideoBuffer(std::size_t size_bytes);
   // Every cell a blank in attribute 07h again, as at power-on.
   void Reset();
+  // Every byte the same value (a test's mark of memory never written).
+  void Fill(std::uint8_t value);
 
   std::size_t Size() const { return bytes_.size(); }
   std::uint8_t Load(std::size_t offset) const {
