@@ -152,7 +152,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     console::EditLine(run.editor);
     run.editing = false;
     if (console::LineText(run.editor).size() > 255) Fail("the line text passes 255 characters");
-    console::EndProgram();
+    // The run simply returns: ending the program is no part of the editor,
+    // and the exit's unwinding would cost more than most inputs' editing.
   });
   // The machine is made new again at once: what the run left (keys in the
   // buffer) goes within the input, as a machine of its own would.
