@@ -46,7 +46,9 @@ void ScriptKeys(pc::ScriptedBackend& backend, const std::uint8_t* data, std::siz
     }
   }
   backend.KeyAt(time_ns + pc::Ms(60), pc::Keystroke{13, 28});
-  backend.KeyAt(time_ns + pc::Seconds(2), pc::Keystroke{' ', 57});  // for a break's key wait
+  // For a break's key wait: after its pause of four ticks, which starts by
+  // the last key at the latest, so the key is not thrown away with it.
+  backend.KeyAt(time_ns + pc::Ms(300), pc::Keystroke{' ', 57});
 }
 
 // Are the characters of the cells from offset to end (cell-aligned) all blanks?
@@ -142,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (run.editing && !broken && run.editor.typed_ahead_count == 0)
       CheckScreen(run.editor, display);
   });
-  machine.Run([] {
+  const int code = machine.Run([] {
     console::StartConsole();
     console::ClearScreen();
     console::MoveCursor(20, 1);
@@ -155,6 +157,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The run simply returns: ending the program is no part of the editor,
     // and the exit's unwinding would cost more than most inputs' editing.
   });
+  // Enter ends the line and the closing key a break's wait: every run ends.
+  if (code == pc::Machine::NotEnded) Fail("the run waited past its last key");
   // The machine is made new again at once: what the run left (keys in the
   // buffer) goes within the input, as a machine of its own would.
   machine.Reset();
