@@ -6,7 +6,7 @@
 
 namespace pc {
 
-VideoBuffer::VideoBuffer(std::size_t size_bytes) : bytes_(size_bytes) {
+VideoBuffer::VideoBuffer(std::size_t size_bytes) : bytes_(size_bytes), changed_end_(size_bytes) {
   Reset();
 }
 
@@ -19,15 +19,18 @@ void VideoBuffer::Reset() {
       row[offset] = offset % 2 ? 0x07 : ' ';
     return row;
   }();
-  std::memcpy(bytes_.data(), Blanks.data(), std::min(Blanks.size(), bytes_.size()));
+  const std::size_t end = changed_end_;
+  std::memcpy(bytes_.data(), Blanks.data(), std::min(Blanks.size(), end));
   // Then the rows made so far again behind them, doubling each time.
-  for (std::size_t done = Blanks.size(); done < bytes_.size(); done *= 2) {
-    std::memcpy(bytes_.data() + done, bytes_.data(), std::min(done, bytes_.size() - done));
+  for (std::size_t done = Blanks.size(); done < end; done *= 2) {
+    std::memcpy(bytes_.data() + done, bytes_.data(), std::min(done, end - done));
   }
+  changed_end_ = 0;
 }
 
 void VideoBuffer::Fill(std::uint8_t value) {
   std::memset(bytes_.data(), value, bytes_.size());
+  Changed(bytes_.size());
 }
 
 void VideoBuffer::BlankRow(int row, std::uint8_t attribute) {
@@ -44,6 +47,7 @@ void VideoBuffer::BlankRow(int row, std::uint8_t attribute) {
     std::memcpy(&bytes_[offset], four.data(), four.size());
   }
   for (; offset < end; offset += 2) std::memcpy(&bytes_[offset], four.data(), 2);
+  Changed(end);
 }
 
 void VideoBuffer::BlankRows(int first_row, int last_row, std::uint8_t attribute) {
@@ -58,6 +62,7 @@ void VideoBuffer::BlankRows(int first_row, int last_row, std::uint8_t attribute)
     const std::size_t length = CellOffset(last_whole - first_row + 1, 0);
     for (std::size_t done = RowBytes; done < length; done *= 2)
       std::memcpy(rows + done, rows, std::min(done, length - done));
+    Changed(CellOffset(last_whole + 1, 0));
   }
   for (int row = std::max(first_row, last_whole + 1); row <= last_row; ++row)
     BlankRow(row, attribute);
@@ -74,6 +79,7 @@ void VideoBuffer::ScrollUp(int first_row, int last_row, std::uint8_t blank_attri
     if (from < moved)
       std::memmove(bytes_.data() + from, bytes_.data() + from + RowBytes, moved - from);
     for (std::size_t offset = std::max(from, moved); offset < to; ++offset) bytes_[offset] = 0xFF;
+    Changed(to);
   }
   BlankRow(last_row, blank_attribute);
 }

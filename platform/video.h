@@ -2,6 +2,7 @@
 // cursor and the display status register.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -33,7 +34,8 @@ constexpr std::size_t CellOffset(int row, int column) {
 class VideoBuffer {
  public:
   explicit VideoBuffer(std::size_t size_bytes);
-  // Every cell a blank in attribute 07h again, as at power-on.
+  // Every cell a blank in attribute 07h again, as at power-on. Only the
+  // bytes up to the last one changed since need it.
   void Reset();
   // Every byte the same value (a test's mark of memory never written).
   void Fill(std::uint8_t value);
@@ -43,7 +45,9 @@ class VideoBuffer {
     return offset < bytes_.size() ? bytes_[offset] : std::uint8_t{0xFF};
   }
   void Store(std::size_t offset, std::uint8_t value) {
-    if (offset < bytes_.size()) bytes_[offset] = value;
+    if (offset >= bytes_.size()) return;
+    bytes_[offset] = value;
+    Changed(offset + 1);
   }
   void StoreCell(std::size_t offset, std::uint8_t character, std::uint8_t attribute) {
     Store(offset, character);
@@ -62,6 +66,7 @@ class VideoBuffer {
       cells[2 * i] = characters[i];
       cells[2 * i + 1] = attribute;
     }
+    Changed(offset + 2 * count);
   }
   const std::uint8_t* Data() const { return bytes_.data(); }
 
@@ -74,7 +79,11 @@ class VideoBuffer {
   void ScrollUp(int first_row, int last_row, std::uint8_t blank_attribute);
 
  private:
+  void Changed(std::size_t end) { changed_end_ = std::max(changed_end_, end); }
+
   std::vector<std::uint8_t> bytes_;
+  // One past the last byte that may differ from what Reset makes.
+  std::size_t changed_end_;
 };
 
 enum class CursorShape : std::uint8_t { Underline, HalfBlock };
