@@ -214,31 +214,52 @@ int CellIndex(int row, int column) {
   return row * ScreenColumns + column;
 }
 
-// Do two rows of cells show the same? Compared as words of their bytes: a
-// call of memcmp costs more than the compare itself.
+// Do two rows of cells show the same? Compared in chunks of 32 bytes, all
+// of them without a branch: under the sanitizers each access and each step
+// of a loop is checked and counted, and a call of memcmp costs more still.
 bool SameCells(const ScreenCell* a, const ScreenCell* b) {
   static_assert(std::has_unique_object_representations_v<ScreenCell>);
-  constexpr std::size_t Words = ScreenColumns * sizeof(ScreenCell) / sizeof(std::uint64_t);
-  static_assert(Words * sizeof(std::uint64_t) == ScreenColumns * sizeof(ScreenCell));
+  using Chunk [[gnu::vector_size(32)]] = std::uint64_t;
+  constexpr std::size_t Chunks = ScreenColumns * sizeof(ScreenCell) / sizeof(Chunk);
+  static_assert(Chunks * sizeof(Chunk) == ScreenColumns * sizeof(ScreenCell));
   const auto* x = reinterpret_cast<const unsigned char*>(a);
   const auto* y = reinterpret_cast<const unsigned char*>(b);
-  for (std::size_t word = 0; word < Words; ++word) {
-    std::uint64_t left, right;
-    std::memcpy(&left, x + word * sizeof left, sizeof left);
-    std::memcpy(&right, y + word * sizeof right, sizeof right);
-    if (left != right) return false;
+  Chunk differ{};
+#pragma GCC unroll 16
+  for (std::size_t chunk = 0; chunk < Chunks; ++chunk) {
+    Chunk left, right;
+    std::memcpy(&left, x + chunk * sizeof left, sizeof left);
+    std::memcpy(&right, y + chunk * sizeof right, sizeof right);
+    differ |= left ^ right;
   }
-  return true;
+  return (differ[0] | differ[1] | differ[2] | differ[3]) == 0;
+}
+
+// The first column from column on where two rows of cells differ
+// (ScreenColumns if none), skipping eight equal cells at a time.
+int FirstDifference(const ScreenCell* a, const ScreenCell* b, int column) {
+  using Chunk [[gnu::vector_size(32)]] = std::uint64_t;
+  constexpr int ChunkCells = sizeof(Chunk) / sizeof(ScreenCell);
+  for (; column + ChunkCells <= ScreenColumns; column += ChunkCells) {
+    Chunk left, right;
+    std::memcpy(&left, a + column, sizeof left);
+    std::memcpy(&right, b + column, sizeof right);
+    const Chunk differ = left ^ right;
+    if ((differ[0] | differ[1] | differ[2] | differ[3]) != 0) break;
+  }
+  while (column < ScreenColumns && a[column] == b[column]) ++column;
+  return column;
 }
 
 bool SameRow(const CellGrid& a, int row_a, const CellGrid& b, int row_b) {
   return SameCells(&a[CellIndex(row_a, 0)], &b[CellIndex(row_b, 0)]);
 }
 
-// One frame's bytes, built up while the state follows the terminal.
+// One frame's bytes, appended to out while the state follows the terminal.
 class FrameWriter {
  public:
-  FrameWriter(TerminalState& state, const TerminalCaps& caps) : state_(state), caps_(caps) {
+  FrameWriter(TerminalState& state, const TerminalCaps& caps, std::string& out)
+      : state_(state), caps_(caps), out_(out) {
     out_.reserve(256);  // most frames' bytes in one piece of memory
   }
 
@@ -302,11 +323,10 @@ class FrameWriter {
     int run_end = 0;  // the cells from here to run_end are all the same as run_cell
     ScreenCell run_cell = UnknownCell;
     for (int column = 0; column < ScreenColumns;) {
+      column =
+          FirstDifference(&target[CellIndex(row, 0)], &state_.cells[CellIndex(row, 0)], column);
+      if (column == ScreenColumns) break;
       const ScreenCell& want = target[CellIndex(row, column)];
-      if (state_.cells[CellIndex(row, column)] == want) {
-        ++column;
-        continue;
-      }
       // An erase of the run, and a move past it unless it ends the row, when
       // that is shorter than writing the blanks.
       if (caps_.erase_keeps_colour && IsBlank(want)) {
@@ -396,7 +416,7 @@ class FrameWriter {
 
   TerminalState& state_;
   const TerminalCaps& caps_;
-  std::string out_;
+  std::string& out_;
   bool in_graphics_ = false;  // the DEC special graphics set is switched in
 };
 
@@ -502,30 +522,170 @@ std::string ShapeSequence(CursorShape shape, const TerminalCaps& caps) {
   return shape == CursorShape::HalfBlock ? "\x1b[1 q" : "\x1b[3 q";  // blinking, as on the PC
 }
 
-constexpr std::size_t PenCount = 2 * PenUnderline;  // every pen there is
+// What the pen must be when a cell is written: exactly the cell's pen, or
+// for a blank only its background.
+struct PenNeed {
+  Pen pen = 0;
+  bool exact = true;
+};
+
+// The least bytes of any way from one pen to another. Each attribute that
+// differs must end up set to the new pen's value, which has the same text
+// whatever the sequences on the way: one sequence of just those is the
+// shortest, unless a reset, which names both colours again, is shorter.
+class PenChangeBytes {
+ public:
+  explicit PenChangeBytes(const TerminalCaps& caps) : lengths_(LengthsOf(caps.colour)) {}
+
+  int Least(Pen from, Pen to) const {
+    if (from == to) return 0;
+    const int foreground = lengths_.foreground[to & 0x0F];
+    const int background = lengths_.background[(to & PenBackground) >> 4];
+    const bool blink = (to & PenBlink) != 0, underline = (to & PenUnderline) != 0;
+    int attributes = 0, bytes = 3;  // ESC [ ... m
+    const auto add = [&attributes, &bytes](bool differs, int length) {
+      if (!differs) return;
+      bytes += length + (attributes++ > 0 ? 1 : 0);
+    };
+    add(((from ^ to) & 0x0F) != 0, foreground);
+    add(((from ^ to) & PenBackground) != 0, background);
+    add(((from ^ to) & PenBlink) != 0, blink ? 1 : 2);
+    add(((from ^ to) & PenUnderline) != 0, underline ? 1 : 2);
+    const int reset =
+        3 + 1 + 1 + foreground + 1 + background + (blink ? 2 : 0) + (underline ? 2 : 0);
+    return std::min(bytes, reset);
+  }
+
+  // From any pen that meets one need to any that meets the next: where
+  // only a background is asked for, only a change of it is sure.
+  int Least(const PenNeed& from, const PenNeed& to) const {
+    if (from.exact && to.exact) return Least(from.pen, to.pen);
+    if (((from.pen ^ to.pen) & PenBackground) == 0) return 0;
+    return 3 + lengths_.background[(to.pen & PenBackground) >> 4];
+  }
+
+ private:
+  struct Lengths {
+    std::array<std::uint8_t, 16> foreground;
+    std::array<std::uint8_t, 8> background;
+  };
+
+  static const Lengths& LengthsOf(ColourDepth depth) {
+    static const std::array<Lengths, 4> all = [] {
+      std::array<Lengths, 4> lengths{};
+      for (std::size_t d = 0; d < lengths.size(); ++d) {
+        TerminalCaps caps;
+        caps.colour = static_cast<ColourDepth>(d);
+        for (int colour = 0; colour < 16; ++colour) {
+          std::string text;
+          AppendColour(text, false, colour, caps);
+          lengths[d].foreground[colour] = static_cast<std::uint8_t>(text.size());
+          if (colour >= 8) continue;
+          text.clear();
+          AppendColour(text, true, colour, caps);
+          lengths[d].background[colour] = static_cast<std::uint8_t>(text.size());
+        }
+      }
+      return lengths;
+    }();
+    return all[static_cast<std::size_t>(depth)];
+  }
+
+  const Lengths& lengths_;
+};
+
+// The least bytes that take the cursor columns on in a row: the cells
+// written over (a byte or more each), or a move (ESC [ n C, or longer).
+int ForwardBytes(int columns) {
+  return columns <= 3 ? columns : columns < 10 ? 4 : 5;
+}
+
+// What writing the cells of one row that must change costs at least, left
+// to right: the bytes of each glyph, and for a run of the same blank, which
+// one erase may make, the least of a byte each and an erase (ESC [ n X);
+// the changes of pen between them; and the bytes that take the cursor over
+// each gap before the next.
+struct RowDraw {
+  int bytes = 0;
+  bool empty = true;
+  int first_column = 0;
+  int last_column = -1;
+  PenNeed first, last;  // the needs of the first and the last cell written
+
+  void Add(int column, int last_written, PenNeed need, int own_bytes, const PenChangeBytes& pens) {
+    if (empty) {
+      first = need;
+      first_column = column;
+      empty = false;
+    } else {
+      bytes += pens.Least(last, need) + ForwardBytes(column - last_column - 1);
+    }
+    bytes += own_bytes;
+    last = need;
+    last_column = last_written;
+  }
+};
+
+// The cells of a frame's row that differ from those the terminal shows
+// there (shown; nullptr where nothing is known), as the renderer writes
+// them, erasing runs of a blank where erases keep the colour.
+RowDraw DrawOf(const Frame& frame, int row, const ScreenCell* shown, bool erases,
+               const OutputCharset& charset, const PenChangeBytes& pens) {
+  RowDraw draw;
+  const ScreenCell* cells = &frame.cells[CellIndex(row, 0)];
+  if (shown != nullptr && SameCells(cells, shown)) return draw;
+  const auto must_write = [cells, shown](int column) {
+    return shown == nullptr || !(cells[column] == shown[column]);
+  };
+  for (int column = 0; column < ScreenColumns;) {
+    if (shown != nullptr) {
+      column = FirstDifference(cells, shown, column);
+      if (column == ScreenColumns) break;
+    }
+    const ScreenCell& cell = cells[column];
+    const bool blank = IsBlank(cell);
+    if (!blank || !erases) {
+      if (must_write(column)) {
+        draw.Add(column, column, {cell.pen, !blank},
+                 static_cast<int>(charset.Bytes(cell.character)), pens);
+      }
+      ++column;
+      continue;
+    }
+    int count = 0, first_written = 0, last_written = 0;
+    int end = column;
+    for (; end < ScreenColumns && cells[end] == cell; ++end) {
+      if (!must_write(end)) continue;
+      if (count++ == 0) first_written = end;
+      last_written = end;
+    }
+    if (count > 0)
+      draw.Add(first_written, last_written, {cell.pen, false}, std::min(count, 4), pens);
+    column = end;
+  }
+  return draw;
+}
+
+using BlankRow = std::array<ScreenCell, ScreenColumns>;
+
+// A row of blanks in each background.
+const BlankRow& BlankRowOf(int background) {
+  static const std::array<BlankRow, 8> rows = [] {
+    std::array<BlankRow, 8> all;
+    for (int b = 0; b < 8; ++b) all[b].fill(ScreenCell{' ', static_cast<Pen>(b << 4)});
+    return all;
+  }();
+  return rows[background];
+}
 
 // The blanks of a frame by background, counted row by row.
 struct FrameBlanks {
   std::optional<Pen> common_pen;  // the pen of the commonest blank, if there are blanks
-  // From a row to the end: the blanks of the commonest background, and
-  // the cells that are no blank at all.
+  // From a row to the end: the blanks of the commonest background.
   std::array<int, ScreenRows + 1> common_from{};
-  std::array<int, ScreenRows + 1> others_from{};
-  // The pens of the cells that are no blank: in each row, and from a row
-  // to the end.
-  std::array<std::bitset<PenCount>, ScreenRows> row_pens{};
-  std::array<std::bitset<PenCount>, ScreenRows + 1> pens_from{};
 };
 
 FrameBlanks BlanksOf(const Frame& frame) {
-  using Row = std::array<ScreenCell, ScreenColumns>;
-  static const std::array<Row, 8> blank_rows = [] {
-    std::array<Row, 8> rows;
-    for (int background = 0; background < 8; ++background) {
-      rows[background].fill(ScreenCell{' ', static_cast<Pen>(background << 4)});
-    }
-    return rows;
-  }();
   std::array<std::array<int, 8>, ScreenRows> row_counts{};
   std::array<int, 8> counts{};
   std::array<Pen, 8> pens{};
@@ -534,17 +694,14 @@ FrameBlanks BlanksOf(const Frame& frame) {
     const int first = CellIndex(row, 0);
     const int first_background = (frame.cells[first].pen & PenBackground) >> 4;
     if (IsBlank(frame.cells[first]) &&
-        SameCells(&frame.cells[first], blank_rows[first_background].data())) {
+        SameCells(&frame.cells[first], BlankRowOf(first_background).data())) {
       if (counts[first_background] == 0) pens[first_background] = frame.pens[first];
       counts[first_background] += ScreenColumns;
       row_counts[row][first_background] = ScreenColumns;
       continue;
     }
     for (int i = first; i < first + ScreenColumns; ++i) {
-      if (!IsBlank(frame.cells[i])) {
-        blanks.row_pens[row].set(frame.cells[i].pen);
-        continue;
-      }
+      if (!IsBlank(frame.cells[i])) continue;
       const int background = (frame.cells[i].pen & PenBackground) >> 4;
       if (counts[background]++ == 0) pens[background] = frame.pens[i];
       ++row_counts[row][background];
@@ -553,34 +710,67 @@ FrameBlanks BlanksOf(const Frame& frame) {
   const auto most = std::max_element(counts.begin(), counts.end());
   if (*most != 0) blanks.common_pen = pens[most - counts.begin()];
   for (int row = ScreenRows - 1; row >= 0; --row) {
-    blanks.pens_from[row] = blanks.pens_from[row + 1] | blanks.row_pens[row];
-    int all = 0;
-    for (const int count : row_counts[row]) all += count;
     blanks.common_from[row] = blanks.common_from[row + 1] + row_counts[row][most - counts.begin()];
-    blanks.others_from[row] = blanks.others_from[row + 1] + ScreenColumns - all;
   }
   return blanks;
 }
 
-// What the plain difference must draw in each row as it is: the cells that
-// are no blank, and their pens.
-struct RowChanges {
-  std::array<int, ScreenRows> cells{};
-  std::array<std::bitset<PenCount>, ScreenRows> pens{};
-};
-
-RowChanges ChangesOf(const TerminalState& state, const Frame& frame, std::uint32_t same_rows) {
-  RowChanges changes;
-  for (int row = 0; row < ScreenRows; ++row) {
-    if ((same_rows & 1u << row) != 0) continue;
-    for (int i = CellIndex(row, 0); i < CellIndex(row + 1, 0); ++i) {
-      if (state.cells[i] == frame.cells[i] || IsBlank(frame.cells[i])) continue;
-      ++changes.cells[row];
-      changes.pens[row].set(frame.cells[i].pen);
+// What the rows of a frame cost at least to write after the start of each
+// way tried: as the terminal shows them now, after a clear, or brought in
+// by a scroll. Each row's is found when first asked for.
+class RowCosts {
+ public:
+  RowCosts(const TerminalState& before, const Frame& frame, const TerminalCaps& caps,
+           std::optional<Pen> common_pen)
+      : before_(before),
+        frame_(frame),
+        erases_(caps.erase_keeps_colour),
+        charset_(*caps.charset),
+        pens_(caps) {
+    // A clear leaves the commonest blank where it can, else nothing known.
+    if (common_pen && erases_ && caps.columns == ScreenColumns && caps.rows == ScreenRows) {
+      cleared_to_ = BlankRowOf((*common_pen & PenBackground) >> 4).data();
     }
   }
-  return changes;
-}
+
+  const PenChangeBytes& Pens() const { return pens_; }
+
+  const RowDraw& AsTheyAre(int row) {
+    if ((as_they_are_made_ & 1u << row) == 0) {
+      as_they_are_[row] =
+          DrawOf(frame_, row, &before_.cells[CellIndex(row, 0)], erases_, charset_, pens_);
+      as_they_are_made_ |= 1u << row;
+    }
+    return as_they_are_[row];
+  }
+
+  const RowDraw& Cleared(int row) {
+    if ((cleared_made_ & 1u << row) == 0) {
+      cleared_[row] = DrawOf(frame_, row, cleared_to_, erases_, charset_, pens_);
+      cleared_made_ |= 1u << row;
+    }
+    return cleared_[row];
+  }
+
+  // A row a scroll brings in, blank in the background of the pen of the
+  // incoming row's first cell where erases keep the colour, else unknown.
+  RowDraw ScrolledIn(int row, int incoming) const {
+    const int background = (frame_.pens[CellIndex(incoming, 0)] & PenBackground) >> 4;
+    return DrawOf(frame_, row, erases_ ? BlankRowOf(background).data() : nullptr, erases_, charset_,
+                  pens_);
+  }
+
+ private:
+  const TerminalState& before_;
+  const Frame& frame_;
+  bool erases_;
+  const OutputCharset& charset_;
+  PenChangeBytes pens_;
+  const ScreenCell* cleared_to_ = nullptr;
+  std::array<RowDraw, ScreenRows> as_they_are_;
+  std::array<RowDraw, ScreenRows> cleared_;
+  std::uint32_t as_they_are_made_ = 0, cleared_made_ = 0;  // a bit a row
+};
 
 }  // namespace
 
@@ -636,18 +826,31 @@ std::uint32_t SameRows(const TerminalState& state, const Frame& frame) {
   return rows;
 }
 
+bool CursorShown(const HardwareCursor& cursor) {
+  return cursor.visible && cursor.row >= 0 && cursor.row < ScreenRows && cursor.column >= 0 &&
+         cursor.column < ScreenColumns;
+}
+
+// What every way sends for the cursor, besides moving it: that it hides,
+// or its shape and that it shows.
+std::size_t CursorBytes(const TerminalState& state, const HardwareCursor& cursor,
+                        const TerminalCaps& caps) {
+  if (!CursorShown(cursor)) return state.cursor_visible != false ? 6 : 0;
+  return (state.cursor_shape != cursor.shape ? ShapeSequence(cursor.shape, caps).size() : 0) +
+         (state.cursor_visible != true ? 6 : 0);
+}
+
 // The bytes of one plan; state becomes the result. blank_pen is the pen of
 // the frame's commonest blank, for the clears; same_rows the rows the state
 // showed as the frame before the plan (none when the state is unknown). A plan that reaches
 // give_up_at bytes cannot win: it stops there, its bytes and state unfinished.
-std::string RenderPlan(TerminalState& state, const Frame& frame, const TerminalCaps& caps,
-                       const Plan& plan, std::optional<Pen> blank_pen, std::uint32_t same_rows,
-                       std::size_t give_up_at = SIZE_MAX) {
-  FrameWriter writer(state, caps);
-  std::string& out = writer.Out();
+// The bytes go to out, which starts empty.
+void RenderPlan(TerminalState& state, const Frame& frame, const TerminalCaps& caps,
+                const Plan& plan, std::optional<Pen> blank_pen, std::uint32_t same_rows,
+                std::string& out, std::size_t give_up_at = SIZE_MAX) {
+  FrameWriter writer(state, caps, out);
   const HardwareCursor& cursor = frame.cursor;
-  const bool cursor_shown = cursor.visible && cursor.row >= 0 && cursor.row < ScreenRows &&
-                            cursor.column >= 0 && cursor.column < ScreenColumns;
+  const bool cursor_shown = CursorShown(cursor);
 
   if (plan.kind == Plan::Kind::Clear) {
     state.known = true;
@@ -690,7 +893,7 @@ std::string RenderPlan(TerminalState& state, const Frame& frame, const TerminalC
     unsure = rows_from(plan.top, plan.bottom);
   }
   for (int row = 0; row < ScreenRows; ++row) {
-    if (out.size() >= give_up_at) return std::move(out);
+    if (out.size() >= give_up_at) return;
     const std::uint32_t bit = 1u << row;
     if ((unsure & bit) != 0) {
       writer.DrawRow(row, frame, false);
@@ -711,7 +914,6 @@ std::string RenderPlan(TerminalState& state, const Frame& frame, const TerminalC
     }
   }
   writer.EndGlyphs();
-  return std::move(out);
 }
 
 // The other ways worth trying beside a plain difference.
@@ -755,63 +957,74 @@ std::vector<Plan> OtherPlans(const TerminalState& state, const Frame& frame,
 }
 
 // Fewer bytes than this a plan cannot take, known before it is tried: what
-// its start must send, a byte for each cell it must then draw that no erase
-// can make (every glyph is at least one byte), and a change of pen (at least
-// ESC [ 5 m) for each further pen those cells are in. The rows a plan's
-// start leaves as they are need what the plain difference draws there.
-std::size_t LeastBytes(const Plan& plan, const TerminalCaps& caps, const FrameBlanks& blanks,
-                       const RowChanges& changes) {
-  std::size_t cells = 0;
-  std::bitset<PenCount> pens;
+// its start must send, what every way sends for the cursor (common), and
+// what the cells it must then write cost at least, with the moves from row
+// to row (a line feed to the next, else ESC [ n B or longer). The rows a
+// plan's start leaves as they are need what the plain difference writes
+// there; the rows a scroll moves are left out, and any move may cross them.
+std::size_t LeastBytes(const Plan& plan, const TerminalCaps& caps, std::optional<Pen> common_pen,
+                       RowCosts& costs, std::size_t common, std::size_t enough) {
+  std::size_t bytes = common;
+  std::optional<PenNeed> pen;  // what the pen is known to be before the next row's cells
+  int last_row = -1;           // of the last cell written; -1 none, or the cursor is unknown
+  bool crossing = false;       // rows left out since
+  const auto draw = [&](int row, const RowDraw& cells) {
+    if (cells.empty) return;
+    bytes += static_cast<std::size_t>(cells.bytes);
+    if (pen) bytes += static_cast<std::size_t>(costs.Pens().Least(*pen, cells.first));
+    if (last_row >= 0) bytes += row == last_row + 1 || crossing ? 1 : 4;
+    pen = cells.last;
+    last_row = row;
+    crossing = false;
+  };
   const auto as_they_are = [&](int first, int last) {
-    for (int row = first; row <= last; ++row) {
-      cells += static_cast<std::size_t>(changes.cells[row]);
-      pens |= changes.pens[row];
-    }
+    for (int row = first; row <= last && bytes < enough; ++row) draw(row, costs.AsTheyAre(row));
   };
-  const auto drawn_anew = [&](int first, int last) {  // rows whose cells are all drawn
-    cells += static_cast<std::size_t>(blanks.others_from[first] - blanks.others_from[last + 1]);
-    for (int row = first; row <= last; ++row) pens |= blanks.row_pens[row];
+  const auto cleared = [&](int first) {
+    for (int row = first; row < ScreenRows && bytes < enough; ++row) draw(row, costs.Cleared(row));
   };
-  std::size_t start = 0;
   switch (plan.kind) {
     case Plan::Kind::Difference:
       return 0;
     case Plan::Kind::Clear:
-      if (blanks.common_pen && caps.erase_keeps_colour && caps.columns == ScreenColumns &&
+      if (common_pen && caps.erase_keeps_colour && caps.columns == ScreenColumns &&
           caps.rows == ScreenRows) {
-        start = PenChange(std::nullopt, *blanks.common_pen, caps).size() + 7;
+        bytes += PenChange(std::nullopt, *common_pen, caps).size() + 7;
+        pen = PenNeed{*common_pen, true};
       } else {
-        // Every cell is unknown after the clear: each is drawn.
-        start = 11 + (caps.erase_keeps_colour ? 0 : CellCount - blanks.others_from[0]);
+        bytes += 11;
       }
-      drawn_anew(0, ScreenRows - 1);
+      // The cursor is home: the first cell written is reached from there.
+      if (const RowDraw& top = costs.Cleared(0); !top.empty) {
+        bytes += static_cast<std::size_t>(ForwardBytes(top.first_column));
+      } else {
+        last_row = 0;
+      }
+      cleared(0);
       break;
     case Plan::Kind::ClearFrom:
-      start = 3;
+      bytes += 3;
       as_they_are(0, plan.top - 1);
-      drawn_anew(plan.top, ScreenRows - 1);
+      cleared(plan.top);
       break;
     case Plan::Kind::Scroll: {
       const bool whole_terminal =
           plan.top == 0 && plan.bottom == ScreenRows - 1 && caps.rows == ScreenRows;
       const int rows = plan.count > 0 ? plan.count : -plan.count;
-      start = (whole_terminal ? 0 : 9) + static_cast<std::size_t>(rows * (plan.count > 0 ? 1 : 2));
-      as_they_are(0, plan.top - 1);
-      as_they_are(plan.bottom + 1, ScreenRows - 1);
-      // The rows that come in: blank, or unknown where erases do not keep the colour.
+      bytes += (whole_terminal ? 0 : 9) + static_cast<std::size_t>(rows * (plan.count > 0 ? 1 : 2));
       const int first = plan.count > 0 ? plan.bottom + 1 - rows : plan.top;
-      drawn_anew(first, first + rows - 1);
-      if (!caps.erase_keeps_colour) {
-        start +=
-            static_cast<std::size_t>(rows * ScreenColumns) -
-            static_cast<std::size_t>(blanks.others_from[first] - blanks.others_from[first + rows]);
+      const int incoming = plan.count > 0 ? plan.bottom : plan.top;
+      as_they_are(0, plan.top - 1);
+      crossing = first > plan.top;
+      for (int row = first; row < first + rows && bytes < enough; ++row) {
+        draw(row, costs.ScrolledIn(row, incoming));
       }
+      crossing = crossing || first + rows <= plan.bottom;
+      as_they_are(plan.bottom + 1, ScreenRows - 1);
       break;
     }
   }
-  const std::size_t pen_changes = pens.count() > 1 ? 4 * (pens.count() - 1) : 0;
-  return start + cells + pen_changes;
+  return bytes;
 }
 
 }  // namespace
@@ -822,28 +1035,36 @@ std::size_t LeastBytes(const Plan& plan, const TerminalCaps& caps, const FrameBl
 std::string RenderFrame(TerminalState& state, const Frame& frame, const TerminalCaps& caps) {
   std::string out;
   if (!state.known) {
-    out = RenderPlan(state, frame, caps, {Plan::Kind::Clear}, BlanksOf(frame).common_pen, 0);
+    RenderPlan(state, frame, caps, {Plan::Kind::Clear}, BlanksOf(frame).common_pen, 0, out);
   } else {
     const TerminalState before = state;
     const std::uint32_t same_rows = SameRows(state, frame);
-    out = RenderPlan(state, frame, caps, {}, std::nullopt, same_rows);
+    RenderPlan(state, frame, caps, {}, std::nullopt, same_rows, out);
     if (out.size() > TryOtherWaysAbove) {
       const FrameBlanks blanks = BlanksOf(frame);
-      const RowChanges changes = ChangesOf(before, frame, same_rows);
+      RowCosts costs(before, frame, caps, blanks.common_pen);
+      const std::size_t cursor_bytes = CursorBytes(before, frame.cursor, caps);
+      // The ways tried are drawn in memory kept from frame to frame.
+      thread_local TerminalState trial;
+      thread_local std::string bytes;
       for (const Plan& plan : OtherPlans(before, frame, caps, blanks, same_rows)) {
-        if (LeastBytes(plan, caps, blanks, changes) >= out.size()) continue;
-        TerminalState trial = before;
-        std::string bytes =
-            RenderPlan(trial, frame, caps, plan, blanks.common_pen, same_rows, out.size());
+        if (LeastBytes(plan, caps, blanks.common_pen, costs, cursor_bytes, out.size()) >=
+            out.size()) {
+          continue;
+        }
+        trial = before;
+        bytes.clear();
+        RenderPlan(trial, frame, caps, plan, blanks.common_pen, same_rows, bytes, out.size());
         if (bytes.size() < out.size()) {
-          out = std::move(bytes);
+          out.swap(bytes);
           state = trial;
         }
       }
     }
   }
   if (caps.synchronized_update && out.size() > SynchronizeAbove) {
-    out = "\x1b[?2026h" + out + "\x1b[?2026l";
+    out.insert(0, "\x1b[?2026h");
+    out += "\x1b[?2026l";
   }
   return out;
 }
