@@ -2,10 +2,32 @@
 
 #include <iconv.h>
 
+#include <cstdint>
+#include <cstring>
+
 #include "platform/cp437.h"
 #include "platform/terminal/output_charset.h"
 
 namespace pc {
+namespace {
+
+// Whether every byte is ASCII, which every character set here keeps as it is;
+// eight bytes at a time.
+bool IsAscii(std::string_view bytes) {
+  constexpr std::uint64_t HighBits = 0x8080808080808080;
+  std::size_t pos = 0;
+  for (std::uint64_t word; pos + sizeof word <= bytes.size(); pos += sizeof word) {
+    std::memcpy(&word, bytes.data() + pos, sizeof word);
+    if ((word & HighBits) != 0) return false;
+  }
+  for (; pos < bytes.size(); ++pos) {
+    if ((static_cast<unsigned char>(bytes[pos]) & 0x80) != 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 InputCharset::InputCharset(std::string_view codeset) {
   for (int byte = 0x80; byte < 0xA0; ++byte)
     AppendUtf8(static_cast<char32_t>(byte), high_[byte - 0x80]);
@@ -38,6 +60,11 @@ InputCharset::InputCharset(std::string_view codeset) {
 std::string_view InputCharset::Converted(std::string_view bytes, std::string& scratch) {
   // The bytes stay as they are up to the first that changes; from there the
   // form is made in the scratch string.
+  if (bytes.empty()) return bytes;
+  if (IsAscii(bytes)) {
+    continuation_bytes_ = 0;
+    return bytes;
+  }
   bool copying = false;
   for (std::size_t pos = 0; pos < bytes.size(); ++pos) {
     const auto byte = static_cast<unsigned char>(bytes[pos]);

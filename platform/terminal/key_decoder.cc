@@ -1,5 +1,6 @@
 #include "platform/terminal/key_decoder.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <optional>
@@ -17,6 +18,13 @@ constexpr int SynchronizedUpdateMode = 2026;
 // The device status report's answer: after bytes held back, it tells the
 // parser that nothing more belongs to them (termpaint's own resync).
 constexpr std::string_view ResyncAnswer = "\x1b[0n";
+// A byte that the parser frames with a lone Esc before it as Alt with a
+// letter, without a look through its table: the decoder drops the two.
+constexpr std::string_view EscDrop = "x";
+// What starts a paste; and the start of a sequence, which ends any token
+// before it, however the parser framed it.
+constexpr std::string_view PasteStart = "\x1b[200~";
+constexpr std::string_view TokenEnd = "\x1b[";
 
 Modifiers ModifiersOf(int bits) {
   return {(bits & TermpaintShift) != 0, (bits & TermpaintCtrl) != 0, (bits & TermpaintAlt) != 0};
@@ -125,8 +133,49 @@ void KeyDecoder::Reset() {
   termpaint_->set_raw_filter_cb(input_, &KeyDecoder::OnRawSequence, this);
   termpaint_->handle_paste(input_, true);
   held_bytes_ = 0;
+  unframed_bytes_ = 0;
+  unframed_known_ = true;
+  esc_aside_ = false;
   in_paste_ = false;
   answering_ = false;
+}
+
+// The bytes to the parser, in pieces whose length fits in an unsigned.
+// Where an Esc follows an Esc, the parser may be about to keep the first
+// aside, which the decoder does instead.
+void KeyDecoder::AddData(std::string_view bytes) {
+  constexpr std::size_t MostBytes = 4096;
+  while (!bytes.empty()) {
+    if (bytes[0] == '\x1b' && last_byte_ == '\x1b') KeepEscAside();
+    const std::size_t most = std::min(bytes.size(), MostBytes);
+    std::size_t end = 1;
+    while (end < most && (bytes[end] != '\x1b' || bytes[end - 1] != '\x1b')) ++end;
+    GiveParser(std::string_view(bytes.data(), end));
+    bytes.remove_prefix(end);
+  }
+}
+
+void KeyDecoder::GiveParser(std::string_view bytes) {
+  unframed_bytes_ += static_cast<int>(bytes.size());
+  last_byte_ = bytes.back();
+  termpaint_->add_data(input_, bytes.data(), static_cast<unsigned>(bytes.size()));
+}
+
+// Another Esc comes while the parser holds a lone Esc and nothing aside: it
+// would keep the Esc aside and look the next token up again with the Esc
+// before it, through its whole table. The decoder keeps the Esc aside and
+// has the parser drop it. If an Esc is aside already, the lone Esc held is
+// the token after it.
+void KeyDecoder::KeepEscAside() {
+  if (!keep_answers_ || !unframed_known_ || unframed_bytes_ != 1 ||
+      termpaint_->peek_buffer_length(input_) != 1) {
+    return;
+  }
+  dropping_esc_ = true;
+  GiveParser(EscDrop);
+  dropping_esc_ = false;
+  esc_aside_ = !esc_aside_;
+  if (!esc_aside_) TakeAfterEsc("\x1b", false);
 }
 
 void KeyDecoder::Feed(std::string_view bytes, std::int64_t now_ns,
@@ -136,15 +185,12 @@ void KeyDecoder::Feed(std::string_view bytes, std::int64_t now_ns,
   events_ = &events;
   now_ns_ = now_ns;
   bytes = input_charset_.Converted(bytes, converted_);
-  // The parser takes a length that fits in an unsigned; feed in pieces.
-  constexpr std::size_t Piece = 4096;
-  for (std::size_t pos = 0; pos < bytes.size(); pos += Piece) {
-    const std::string_view piece = bytes.substr(pos, Piece);
-    termpaint_->add_data(input_, piece.data(), static_cast<unsigned>(piece.size()));
-  }
+  AddData(bytes);
   KeepAnswer();
   held_bytes_ = termpaint_->peek_buffer_length(input_);
   if (held_bytes_ == 0) {
+    unframed_bytes_ = 0;
+    unframed_known_ = true;
     held_since_ns_ = NoDeadline;
   } else if (held_since_ns_ == NoDeadline || !bytes.empty()) {
     held_since_ns_ = now_ns;
@@ -192,9 +238,9 @@ void KeyDecoder::TakeAnswer(const std::vector<ParsedEvent>& answer) {
       Take(event);
       continue;
     }
-    for (InputEvent key : event.keys) {
-      key.time_ns = now_ns_;
+    for (const InputEvent& key : event.keys) {
       events_->push_back(key);
+      events_->back().time_ns = now_ns_;
     }
     if (event.pasted) paste_after_cr_ = false;
   }
@@ -205,28 +251,130 @@ void KeyDecoder::TakeAnswer(const std::vector<ParsedEvent>& answer) {
 bool KeyDecoder::OnRawSequence(void* self, const char* data, unsigned length, bool overflow) {
   KeyDecoder& decoder = *static_cast<KeyDecoder*>(self);
   if (decoder.answering_) decoder.KeepAnswer();
-  if (overflow) return true;
-  if (decoder.flushing_) {
-    if (decoder.held_left_ <= 0) return true;
-    decoder.held_left_ -= static_cast<int>(length);
+  if (overflow) {
+    decoder.unframed_known_ = false;
+    decoder.esc_aside_ = false;  // the parser drops an Esc aside then
+    return true;
   }
+  decoder.unframed_bytes_ -= static_cast<int>(length);
+  if (decoder.dropping_esc_) return true;
   const std::string_view token(data, length);
-  return (IsKittyReport(token) && decoder.TakeKittyKey(token)) || decoder.TakeKeptAnswer(token);
+  if (!decoder.esc_aside_) return decoder.TakeToken(token);
+  decoder.esc_aside_ = false;
+  return decoder.TakeAfterEsc(token, true);
 }
 
-// A token whose answer is kept gets it again and the parser skips it; any
-// other is left to the parser, and its answer is noted as it comes.
-bool KeyDecoder::TakeKeptAnswer(std::string_view token) {
-  if (!keep_answers_) return false;
-  if (const std::vector<ParsedEvent>* answer = answers_.Find(token, in_paste_)) {
+// A token as the parser gives it to be filtered: true if the parser is to
+// skip it.
+bool KeyDecoder::TakeToken(std::string_view token) {
+  if (flushing_) {
+    if (held_left_ <= 0) return true;
+    held_left_ -= static_cast<int>(token.size());
+  }
+  // A token whose answer is kept gets it again and the parser skips it. The
+  // kitty protocol's reports never reach the parser, so none is kept for them.
+  if (const std::vector<ParsedEvent>* answer =
+          keep_answers_ ? answers_.Find(token, in_paste_) : nullptr) {
     TakeAnswer(*answer);
     return true;
   }
+  if (IsKittyReport(token)) {
+    const std::size_t before = events_->size();
+    if (TakeKittyKey(token)) {
+      // A key report's keys are kept; the answer to the query says more.
+      if (keep_answers_ && token[2] != '?') KeepKeys(token, before);
+      return true;
+    }
+  }
+  NoteAnswer(token);
+  return false;
+}
+
+// The token after an Esc kept aside, as the parser would take the two: as
+// one token if its table has them so, else the Esc on its own and then the
+// token. The answer kept for the two together says which. True if the
+// parser, which has the token, is to skip it.
+bool KeyDecoder::TakeAfterEsc(std::string_view token, bool parser_has_token) {
+  joined_.assign(1, '\x1b').append(token);
+  if (const std::vector<ParsedEvent>* joined = answers_.Find(joined_, in_paste_)) {
+    if (!ParsedTokens::IsEscApart(*joined)) {
+      TakeToken(joined_);
+      return true;
+    }
+    if (parser_has_token && answers_.Find("\x1b", in_paste_) != nullptr) {
+      TakeToken("\x1b");
+      return TakeToken(token);
+    }
+  }
+  return AskAfterEsc(token, parser_has_token);
+}
+
+// What is not known is asked of a parser of its own, in the same paste state,
+// given the Esc and the token: its tokens come as the parser's would, and
+// their answers are kept.
+bool KeyDecoder::AskAfterEsc(std::string_view token, bool parser_has_token) {
+  termpaint_input_* const asked = termpaint_->input_new();
+  termpaint_->set_event_cb(asked, &KeyDecoder::OnEvent, this);
+  termpaint_->set_raw_filter_cb(asked, &KeyDecoder::OnAskedSequence, this);
+  termpaint_->handle_paste(asked, true);
+  if (in_paste_) {
+    std::vector<InputEvent>* const events = events_;
+    events_ = nullptr;  // the paste's start makes no keys
+    asked_ = Asked::PasteStart;
+    termpaint_->add_data(asked, PasteStart.data(), PasteStart.size());
+    events_ = events;
+  }
+  asked_ = Asked::Esc;
+  asked_token_bytes_ = token.size();
+  asked_takes_token_ = !parser_has_token;
+  termpaint_->add_data(asked, "\x1b", 1);
+  termpaint_->add_data(asked, token.data(), static_cast<unsigned>(token.size()));
+  termpaint_->add_data(asked, TokenEnd.data(), TokenEnd.size());
+  asked_ = Asked::Rest;
+  KeepAnswer();
+  termpaint_->input_free(asked);
+  if (!asked_joined_) answers_.KeepEscApart(joined_, in_paste_);
+  if (asked_joined_ || !parser_has_token) return true;
+  return TakeToken(token);
+}
+
+bool KeyDecoder::OnAskedSequence(void* self, const char* data, unsigned length, bool overflow) {
+  KeyDecoder& decoder = *static_cast<KeyDecoder*>(self);
+  if (decoder.answering_) decoder.KeepAnswer();
+  if (overflow) return true;
+  const std::string_view token(data, length);
+  switch (decoder.asked_) {
+    case Asked::PasteStart:
+      return false;  // the parser opens its paste
+    case Asked::Esc:
+      decoder.asked_joined_ = length == decoder.asked_token_bytes_ + 1;
+      decoder.asked_ =
+          !decoder.asked_joined_ && decoder.asked_takes_token_ ? Asked::Token : Asked::Rest;
+      return decoder.TakeToken(token);
+    case Asked::Token:
+      decoder.asked_ = Asked::Rest;
+      return decoder.TakeToken(token);
+    case Asked::Rest:
+      break;
+  }
+  return true;
+}
+
+// The keys a token made from the given one on, kept as its answer.
+void KeyDecoder::KeepKeys(std::string_view token, std::size_t first_key) {
+  ParsedEvent kept;
+  kept.keys_known = true;
+  kept.keys.assign(events_->begin() + static_cast<std::ptrdiff_t>(first_key), events_->end());
+  answers_.Keep(token, in_paste_, {kept});
+}
+
+// A token left to the parser: its answer is noted as it comes.
+void KeyDecoder::NoteAnswer(std::string_view token) {
+  if (!keep_answers_) return;
   answering_ = true;
   answered_token_.assign(token);
   answered_in_paste_ = in_paste_;
   answer_.clear();
-  return false;
 }
 
 // A token that opens or ends a paste changes the parser's own state, so the
@@ -235,6 +383,7 @@ void KeyDecoder::KeepAnswer() {
   if (!answering_) return;
   answering_ = false;
   if (in_paste_ == answered_in_paste_) answers_.Keep(answered_token_, answered_in_paste_, answer_);
+  answer_.clear();  // what it owns goes now, not with the next token asked
 }
 
 // The kitty keyboard protocol's reports, "CSI code[:shifted] ; mods u", and

@@ -64,12 +64,20 @@ class KeyDecoder {
  private:
   static void OnEvent(void* self, termpaint_event_* event);
   static bool OnRawSequence(void* self, const char* data, unsigned length, bool overflow);
+  static bool OnAskedSequence(void* self, const char* data, unsigned length, bool overflow);
+  bool TakeToken(std::string_view token);
   void Take(const ParsedEvent& event);
-  bool TakeKeptAnswer(std::string_view token);
+  void NoteAnswer(std::string_view token);
+  void KeepKeys(std::string_view token, std::size_t first_key);
   void TakeAnswer(const std::vector<ParsedEvent>& answer);
   void KeepAnswer();
   bool TakeKittyKey(std::string_view sequence);
   void TakePaste(std::string_view bytes, bool final);
+  void AddData(std::string_view bytes);
+  void GiveParser(std::string_view bytes);
+  void KeepEscAside();
+  bool TakeAfterEsc(std::string_view token, bool parser_has_token);
+  bool AskAfterEsc(std::string_view token, bool parser_has_token);
   void Reset();
 
   const TermpaintLibrary* termpaint_ = nullptr;
@@ -78,6 +86,24 @@ class KeyDecoder {
   std::int64_t now_ns_ = 0;
   std::int64_t held_since_ns_ = NoDeadline;
   int held_bytes_ = 0;  // by the parser, as it said after the last feed
+  // Bytes given to the parser since it last held none that it has not framed
+  // in a token yet; not known after an overflow dropped some.
+  int unframed_bytes_ = 0;
+  bool unframed_known_ = true;
+  char last_byte_ = 0;  // the last byte given to the parser
+  // A lone Esc before another Esc: the parser keeps it aside to see whether
+  // the token after it makes one key with it (Alt with a key). When answers
+  // are kept, the decoder keeps it aside itself, and the parser drops it.
+  bool esc_aside_ = false;
+  bool dropping_esc_ = false;
+  // A parser of the decoder's own, asked once what a lone Esc and the token
+  // after it make: how far it has got, and what it found.
+  enum class Asked { PasteStart, Esc, Token, Rest };
+  Asked asked_ = Asked::Rest;
+  std::size_t asked_token_bytes_ = 0;
+  bool asked_takes_token_ = false;
+  bool asked_joined_ = false;
+  std::string joined_;  // the Esc and the token after it
   std::string paste_;   // pasted bytes not yet a whole character
   bool paste_after_cr_ = false;
   TerminalReplies replies_;

@@ -1,12 +1,28 @@
 #include "platform/terminal/parsed_tokens.h"
 
+#include <functional>
+
 namespace pc {
+namespace {
+
+std::size_t HashOf(std::string_view token) {
+  return std::hash<std::string_view>{}(token);
+}
+
+// An event of no kind the parser makes.
+constexpr int EscApart = -1;
+
+}  // namespace
 
 const std::vector<ParsedEvent>* ParsedTokens::FindLonger(std::string_view token,
                                                          bool in_paste) const {
-  const Answers& answers = answers_[in_paste ? 1 : 0];
-  const auto found = answers.find(token);
-  return found == answers.end() ? nullptr : &found->second;
+  const std::vector<Set>& sets = sets_[in_paste ? 1 : 0];
+  if (sets.empty() || token.empty()) return nullptr;
+  const std::size_t hash = HashOf(token);
+  for (const Kept& kept : sets[hash & (sets.size() - 1)].kept) {
+    if (kept.hash == hash && kept.token == token) return &kept.answer;
+  }
+  return nullptr;
 }
 
 void ParsedTokens::Keep(std::string_view token, bool in_paste,
@@ -15,10 +31,32 @@ void ParsedTokens::Keep(std::string_view token, bool in_paste,
     byte_answers_[in_paste ? 1 : 0][static_cast<unsigned char>(token[0])] = events;
     return;
   }
-  if (token.size() > MaxTokenBytes) return;
-  Answers& answers = answers_[in_paste ? 1 : 0];
-  if (answers.size() >= MaxTokens) answers.clear();
-  answers.emplace(token, events);
+  if (token.empty() || token.size() > MaxTokenBytes) return;
+  std::vector<Set>& sets = sets_[in_paste ? 1 : 0];
+  if (sets.empty()) sets.resize(SetCount);
+  const std::size_t hash = HashOf(token);
+  Set& set = sets[hash & (sets.size() - 1)];
+  Kept* place = nullptr;
+  for (Kept& kept : set.kept) {
+    if (kept.hash == hash && kept.token == token) place = &kept;
+  }
+  if (place == nullptr) {
+    place = &set.kept[set.oldest];
+    set.oldest = (set.oldest + 1) % Ways;
+  }
+  place->hash = hash;
+  place->token.assign(token);
+  place->answer = events;
+}
+
+void ParsedTokens::KeepEscApart(std::string_view esc_and_token, bool in_paste) {
+  ParsedEvent apart;
+  apart.type = EscApart;
+  Keep(esc_and_token, in_paste, {apart});
+}
+
+bool ParsedTokens::IsEscApart(const std::vector<ParsedEvent>& answer) {
+  return answer.size() == 1 && answer[0].type == EscApart;
 }
 
 }  // namespace pc

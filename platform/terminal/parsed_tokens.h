@@ -11,7 +11,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/host.h"
@@ -37,9 +36,13 @@ struct ParsedEvent {
 
 class ParsedTokens {
  public:
-  // Tokens longer than this are replies or pasted strings, rarely seen twice.
-  static constexpr std::size_t MaxTokenBytes = 32;
-  // Kept answers at most, per paste state; the store starts afresh when full.
+  // Tokens longer than this, a terminal's long replies and strings, are not
+  // kept: the store stays within a few megabytes.
+  static constexpr std::size_t MaxTokenBytes = 256;
+  // Kept answers at most, per paste state, in sets of a few by the token's
+  // hash: a new answer takes the place of the one in its set kept longest
+  // ago. The store is made once, at the first answer kept, and then reused,
+  // so a long run neither grows it nor loses all answers at once.
   static constexpr std::size_t MaxTokens = 4096;
 
   // The events the parser gave for the token in the paste state, or null.
@@ -51,19 +54,32 @@ class ParsedTokens {
   // Keeps the parser's events for the token (a token too long is not kept).
   void Keep(std::string_view token, bool in_paste, const std::vector<ParsedEvent>& events);
 
+  // A token that starts with two Escs is a lone Esc and the token after it,
+  // which the parser takes as one token where its table has the two together
+  // (Alt with a key), and otherwise apart: the Esc key, then the token. What
+  // is kept for the two together when the parser takes them apart says so.
+  void KeepEscApart(std::string_view esc_and_token, bool in_paste);
+  static bool IsEscApart(const std::vector<ParsedEvent>& answer);
+
  private:
+  static constexpr std::size_t Ways = 4;  // answers in a set
+  static constexpr std::size_t SetCount = MaxTokens / Ways;
+  static_assert((SetCount & (SetCount - 1)) == 0, "a hash picks a set with a mask");
+  struct Kept {
+    std::size_t hash = 0;
+    std::string token;  // empty while the place is free
+    std::vector<ParsedEvent> answer;
+  };
+  struct Set {
+    std::array<Kept, Ways> kept;
+    std::size_t oldest = 0;  // the one a new answer replaces
+  };
+
   const std::vector<ParsedEvent>* FindLonger(std::string_view token, bool in_paste) const;
 
-  struct Hash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view token) const {
-      return std::hash<std::string_view>{}(token);
-    }
-  };
-  using Answers = std::unordered_map<std::string, std::vector<ParsedEvent>, Hash, std::equal_to<>>;
   using ByteAnswers = std::array<std::optional<std::vector<ParsedEvent>>, 256>;
   // Outside a paste, inside one.
-  std::array<Answers, 2> answers_;
+  std::array<std::vector<Set>, 2> sets_;
   std::array<ByteAnswers, 2> byte_answers_;  // tokens of one byte
 };
 

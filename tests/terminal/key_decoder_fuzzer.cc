@@ -2,6 +2,7 @@
 // well-formed PC input events, and a flush always takes in everything held.
 // Now and then the same input also goes through a decoder that asks the
 // parser afresh for every token: the answers it keeps must change nothing.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -36,7 +37,7 @@ void Decode(pc::KeyDecoder& decoder, std::uint8_t seed, std::string_view bytes,
   std::int64_t now_ns = 0;
   std::size_t piece = 1 + seed % 7;
   while (!bytes.empty()) {
-    const std::string_view part = bytes.substr(0, piece);
+    const std::string_view part(bytes.data(), std::min(piece, bytes.size()));
     bytes.remove_prefix(part.size());
     decoder.Feed(part, now_ns, events);
     // Bytes held back are taken as they are within the Esc wait, never later.
