@@ -239,8 +239,11 @@ void KeyDecoder::TakeAnswer(const std::vector<ParsedEvent>& answer) {
       continue;
     }
     for (const InputEvent& key : event.keys) {
-      events_->push_back(key);
-      events_->back().time_ns = now_ns_;
+      InputEvent& again = events_->emplace_back();
+      again.kind = key.kind;
+      again.keystroke = key.keystroke;
+      again.signal_number = key.signal_number;
+      again.time_ns = now_ns_;
     }
     if (event.pasted) paste_after_cr_ = false;
   }
@@ -275,7 +278,12 @@ bool KeyDecoder::TakeToken(std::string_view token) {
   // kitty protocol's reports never reach the parser, so none is kept for them.
   if (const std::vector<ParsedEvent>* answer =
           keep_answers_ ? answers_.Find(token, in_paste_) : nullptr) {
+    const bool in_paste = in_paste_;
     TakeAnswer(*answer);
+    if (in_paste && !in_paste_) {  // the token ended the paste: so it does for the parser
+      termpaint_->handle_paste(input_, false);
+      termpaint_->handle_paste(input_, true);
+    }
     return true;
   }
   if (IsKittyReport(token)) {
@@ -377,12 +385,15 @@ void KeyDecoder::NoteAnswer(std::string_view token) {
   answer_.clear();
 }
 
-// A token that opens or ends a paste changes the parser's own state, so the
-// parser must see it every time: its answer is not kept.
+// A token that opens a paste changes the parser's own state, which only the
+// parser can do: its answer is not kept, and the parser sees it every time.
+// One that ends a paste is kept: the parser's paste can be ended from outside.
 void KeyDecoder::KeepAnswer() {
   if (!answering_) return;
   answering_ = false;
-  if (in_paste_ == answered_in_paste_) answers_.Keep(answered_token_, answered_in_paste_, answer_);
+  if (in_paste_ == answered_in_paste_ || !in_paste_) {
+    answers_.Keep(answered_token_, answered_in_paste_, answer_);
+  }
   answer_.clear();  // what it owns goes now, not with the next token asked
 }
 

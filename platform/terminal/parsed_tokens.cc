@@ -1,5 +1,7 @@
 #include "platform/terminal/parsed_tokens.h"
 
+#include <cstdint>
+#include <cstring>
 #include <functional>
 
 namespace pc {
@@ -7,6 +9,21 @@ namespace {
 
 std::size_t HashOf(std::string_view token) {
   return std::hash<std::string_view>{}(token);
+}
+
+// Whether a kept token is the one given, eight bytes at a time.
+bool SameToken(const std::string& kept, std::string_view token) {
+  if (kept.size() != token.size()) return false;
+  std::size_t pos = 0;
+  for (std::uint64_t a, b; pos + sizeof a <= token.size(); pos += sizeof a) {
+    std::memcpy(&a, kept.data() + pos, sizeof a);
+    std::memcpy(&b, token.data() + pos, sizeof b);
+    if (a != b) return false;
+  }
+  for (; pos < token.size(); ++pos) {
+    if (kept[pos] != token[pos]) return false;
+  }
+  return true;
 }
 
 // An event of no kind the parser makes.
@@ -20,7 +37,7 @@ const std::vector<ParsedEvent>* ParsedTokens::FindLonger(std::string_view token,
   if (sets.empty() || token.empty()) return nullptr;
   const std::size_t hash = HashOf(token);
   for (const Kept& kept : sets[hash & (sets.size() - 1)].kept) {
-    if (kept.hash == hash && kept.token == token) return &kept.answer;
+    if (kept.hash == hash && SameToken(kept.token, token)) return &kept.answer;
   }
   return nullptr;
 }
@@ -38,7 +55,7 @@ void ParsedTokens::Keep(std::string_view token, bool in_paste,
   Set& set = sets[hash & (sets.size() - 1)];
   Kept* place = nullptr;
   for (Kept& kept : set.kept) {
-    if (kept.hash == hash && kept.token == token) place = &kept;
+    if (kept.hash == hash && SameToken(kept.token, token)) place = &kept;
   }
   if (place == nullptr) {
     place = &set.kept[set.oldest];
