@@ -50,8 +50,13 @@ class VideoBuffer {
     Changed(offset + 1);
   }
   void StoreCell(std::size_t offset, std::uint8_t character, std::uint8_t attribute) {
-    Store(offset, character);
-    Store(offset + 1, attribute);
+    if (bytes_.size() < 2 || offset > bytes_.size() - 2) {
+      Store(offset, character);  // a lone character byte at the end, or nothing
+      return;
+    }
+    bytes_[offset] = character;
+    bytes_[offset + 1] = attribute;
+    Changed(offset + 2);
   }
   // Cells from offset on: the characters, all in the one attribute; those
   // past the buffer's end are dropped.

@@ -9,8 +9,11 @@ void PutCells(CellWriter& writer, std::uint8_t character, std::uint8_t attribute
   pc::Display& display = pc::Current().display();
   for (int cell = 0; cell < cells; ++cell) {
     if (writer.waits_for_retrace) display.WaitForRetraceStart();
-    writer.buffer->Store(writer.position, character);
-    if (!character_only) writer.buffer->Store(writer.position + 1, attribute);
+    if (character_only) {
+      writer.buffer->Store(writer.position, character);
+    } else {
+      writer.buffer->StoreCell(writer.position, character, attribute);
+    }
     writer.position += 2;
   }
 }
