@@ -114,6 +114,13 @@ std::optional<ParsedEvent> Parsed(const termpaint_event& event) {
 
 }  // namespace
 
+// Whether a kept answer opens the paste, or ends it, as the parser has it
+// (such an answer is kept only when it is that alone).
+bool KeyDecoder::ChangesPaste(const std::vector<ParsedEvent>& answer) const {
+  return answer.size() == 1 && answer[0].type == TERMPAINT_EV_PASTE &&
+         (in_paste_ ? answer[0].final : answer[0].initial);
+}
+
 KeyDecoder::KeyDecoder(TokenAnswers answers) : keep_answers_(answers == TokenAnswers::Kept) {}
 
 void KeyDecoder::Prepare() {
@@ -124,14 +131,26 @@ void KeyDecoder::Prepare() {
 
 KeyDecoder::~KeyDecoder() {
   if (input_ != nullptr) termpaint_->input_free(input_);
+  if (spare_ != nullptr) termpaint_->input_free(spare_);
+}
+
+termpaint_input_* KeyDecoder::NewParser() {
+  termpaint_input_* const parser = termpaint_->input_new();
+  termpaint_->set_event_cb(parser, &KeyDecoder::OnEvent, this);
+  termpaint_->set_raw_filter_cb(parser, &KeyDecoder::OnRawSequence, this);
+  termpaint_->handle_paste(parser, true);
+  return parser;
 }
 
 void KeyDecoder::Reset() {
   if (input_ != nullptr) termpaint_->input_free(input_);
-  input_ = termpaint_->input_new();
-  termpaint_->set_event_cb(input_, &KeyDecoder::OnEvent, this);
-  termpaint_->set_raw_filter_cb(input_, &KeyDecoder::OnRawSequence, this);
-  termpaint_->handle_paste(input_, true);
+  input_ = NewParser();
+  parser_in_paste_ = false;
+  if (keep_answers_) {
+    if (spare_ != nullptr) termpaint_->input_free(spare_);
+    spare_ = NewParser();
+    SetSparePaste(true);
+  }
   held_bytes_ = 0;
   unframed_bytes_ = 0;
   unframed_known_ = true;
@@ -142,14 +161,18 @@ void KeyDecoder::Reset() {
 
 // The bytes to the parser, in pieces whose length fits in an unsigned.
 // Where an Esc follows an Esc, the parser may be about to keep the first
-// aside, which the decoder does instead.
+// aside, which the decoder does instead. A piece ends after a '~', the end
+// of a paste's start or end, where the parser may give way to the spare.
 void KeyDecoder::AddData(std::string_view bytes) {
   constexpr std::size_t MostBytes = 4096;
   while (!bytes.empty()) {
     if (bytes[0] == '\x1b' && last_byte_ == '\x1b') KeepEscAside();
     const std::size_t most = std::min(bytes.size(), MostBytes);
     std::size_t end = 1;
-    while (end < most && (bytes[end] != '\x1b' || bytes[end - 1] != '\x1b')) ++end;
+    while (end < most && bytes[end - 1] != '~' &&
+           (bytes[end] != '\x1b' || bytes[end - 1] != '\x1b')) {
+      ++end;
+    }
     GiveParser(std::string_view(bytes.data(), end));
     bytes.remove_prefix(end);
   }
@@ -159,6 +182,32 @@ void KeyDecoder::GiveParser(std::string_view bytes) {
   unframed_bytes_ += static_cast<int>(bytes.size());
   last_byte_ = bytes.back();
   termpaint_->add_data(input_, bytes.data(), static_cast<unsigned>(bytes.size()));
+  if (spare_ == nullptr) return;
+  if (in_paste_ != parser_in_paste_) {
+    // A kept answer opened or ended the paste, with the last of the bytes:
+    // the spare parser, in that paste state already, takes the bytes on.
+    std::swap(input_, spare_);
+    std::swap(parser_in_paste_, spare_in_paste_);
+  } else if (spare_in_paste_ == parser_in_paste_) {
+    SetSparePaste(!parser_in_paste_);  // the parser opened or ended it itself
+  }
+}
+
+// The spare parser's paste, the other way from the parser's. Only the
+// paste's start opens one, which the spare is given with no keys made of it.
+void KeyDecoder::SetSparePaste(bool open) {
+  if (open) {
+    std::vector<InputEvent>* const events = events_;
+    events_ = nullptr;
+    opening_paste_ = true;
+    termpaint_->add_data(spare_, PasteStart.data(), PasteStart.size());
+    opening_paste_ = false;
+    events_ = events;
+  } else {
+    termpaint_->handle_paste(spare_, false);
+    termpaint_->handle_paste(spare_, true);
+  }
+  spare_in_paste_ = open;
 }
 
 // Another Esc comes while the parser holds a lone Esc and nothing aside: it
@@ -222,6 +271,10 @@ void KeyDecoder::OnEvent(void* self, termpaint_event_* event) {
   KeyDecoder& decoder = *static_cast<KeyDecoder*>(self);
   std::optional<ParsedEvent> parsed = Parsed(*event);
   if (!parsed || decoder.events_ == nullptr) return;
+  if (parsed->type == TERMPAINT_EV_PASTE && !decoder.asking_) {
+    if (parsed->initial) decoder.parser_in_paste_ = true;
+    if (parsed->final) decoder.parser_in_paste_ = false;
+  }
   const std::size_t before = decoder.events_->size();
   // A pasted character after a whole one makes the same keys every time.
   if (parsed->pasted) parsed->keys_known = decoder.paste_.empty();
@@ -253,6 +306,7 @@ void KeyDecoder::TakeAnswer(const std::vector<ParsedEvent>& answer) {
 // parser goes on to read come before the next token does.
 bool KeyDecoder::OnRawSequence(void* self, const char* data, unsigned length, bool overflow) {
   KeyDecoder& decoder = *static_cast<KeyDecoder*>(self);
+  if (decoder.opening_paste_) return false;  // the spare parser takes the paste's start itself
   if (decoder.answering_) decoder.KeepAnswer();
   if (overflow) {
     decoder.unframed_known_ = false;
@@ -278,13 +332,12 @@ bool KeyDecoder::TakeToken(std::string_view token) {
   // kitty protocol's reports never reach the parser, so none is kept for them.
   if (const std::vector<ParsedEvent>* answer =
           keep_answers_ ? answers_.Find(token, in_paste_) : nullptr) {
-    const bool in_paste = in_paste_;
-    TakeAnswer(*answer);
-    if (in_paste && !in_paste_) {  // the token ended the paste: so it does for the parser
-      termpaint_->handle_paste(input_, false);
-      termpaint_->handle_paste(input_, true);
+    // One that opens or ends the paste is given only where the parser can
+    // be changed for the spare after it: when nothing comes after it.
+    if (!ChangesPaste(*answer) || (unframed_known_ && unframed_bytes_ == 0)) {
+      TakeAnswer(*answer);
+      return true;
     }
-    return true;
   }
   if (IsKittyReport(token)) {
     const std::size_t before = events_->size();
@@ -321,6 +374,7 @@ bool KeyDecoder::TakeAfterEsc(std::string_view token, bool parser_has_token) {
 // given the Esc and the token: its tokens come as the parser's would, and
 // their answers are kept.
 bool KeyDecoder::AskAfterEsc(std::string_view token, bool parser_has_token) {
+  asking_ = true;
   termpaint_input_* const asked = termpaint_->input_new();
   termpaint_->set_event_cb(asked, &KeyDecoder::OnEvent, this);
   termpaint_->set_raw_filter_cb(asked, &KeyDecoder::OnAskedSequence, this);
@@ -341,6 +395,7 @@ bool KeyDecoder::AskAfterEsc(std::string_view token, bool parser_has_token) {
   asked_ = Asked::Rest;
   KeepAnswer();
   termpaint_->input_free(asked);
+  asking_ = false;
   if (!asked_joined_) answers_.KeepEscApart(joined_, in_paste_);
   if (asked_joined_ || !parser_has_token) return true;
   return TakeToken(token);
@@ -385,13 +440,10 @@ void KeyDecoder::NoteAnswer(std::string_view token) {
   answer_.clear();
 }
 
-// A token that opens a paste changes the parser's own state, which only the
-// parser can do: its answer is not kept, and the parser sees it every time.
-// One that ends a paste is kept: the parser's paste can be ended from outside.
 void KeyDecoder::KeepAnswer() {
   if (!answering_) return;
   answering_ = false;
-  if (in_paste_ == answered_in_paste_ || !in_paste_) {
+  if (in_paste_ == answered_in_paste_ || answer_.size() == 1) {
     answers_.Keep(answered_token_, answered_in_paste_, answer_);
   }
   answer_.clear();  // what it owns goes now, not with the next token asked

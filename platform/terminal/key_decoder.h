@@ -79,9 +79,18 @@ class KeyDecoder {
   bool TakeAfterEsc(std::string_view token, bool parser_has_token);
   bool AskAfterEsc(std::string_view token, bool parser_has_token);
   void Reset();
+  termpaint_input_* NewParser();
+  void SetSparePaste(bool open);
+  bool ChangesPaste(const std::vector<ParsedEvent>& answer) const;
 
   const TermpaintLibrary* termpaint_ = nullptr;
   termpaint_input_* input_ = nullptr;
+  // When answers are kept, a second parser in the other paste state: a kept
+  // answer that opens or ends a paste hands the bytes on to it, as the
+  // parser itself has no way to have a paste opened from outside.
+  termpaint_input_* spare_ = nullptr;
+  bool parser_in_paste_ = false, spare_in_paste_ = false;
+  bool opening_paste_ = false;
   std::vector<InputEvent>* events_ = nullptr;
   std::int64_t now_ns_ = 0;
   std::int64_t held_since_ns_ = NoDeadline;
@@ -99,6 +108,7 @@ class KeyDecoder {
   // A parser of the decoder's own, asked once what a lone Esc and the token
   // after it make: how far it has got, and what it found.
   enum class Asked { PasteStart, Esc, Token, Rest };
+  bool asking_ = false;
   Asked asked_ = Asked::Rest;
   std::size_t asked_token_bytes_ = 0;
   bool asked_takes_token_ = false;
