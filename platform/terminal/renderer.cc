@@ -1,11 +1,9 @@
 #include "platform/terminal/renderer.h"
 
 #include <algorithm>
-#include <bitset>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -124,8 +122,11 @@ class ShortSequence {
   std::size_t size_ = 0;
 };
 
-// The shortest bytes that move the cursor from where state has it.
-ShortSequence MoveSequence(const TerminalState& state, int row, int column) {
+// The shortest bytes that move the cursor from a place (-1: unknown).
+ShortSequence MoveSequence(int from_row, int from_column, int row, int column) {
+  struct {
+    int row, column;
+  } state{from_row, from_column};
   ShortSequence best;
   if (state.row == row && state.column == column) return best;
   best.Add("\x1b[");
@@ -182,6 +183,11 @@ ShortSequence MoveSequence(const TerminalState& state, int row, int column) {
     }
   }
   return best;
+}
+
+// The shortest bytes that move the cursor from where state has it.
+ShortSequence MoveSequence(const TerminalState& state, int row, int column) {
+  return MoveSequence(state.row, state.column, row, column);
 }
 
 // The select graphic rendition sequence that goes from one pen to another,
@@ -431,9 +437,23 @@ struct Plan {
   int count = 0;   // scroll: rows up (> 0) or down (< 0)
 };
 
+// A hash of a row's cells, made of 32-byte chunks as SameCells compares them.
 std::size_t RowHash(const CellGrid& cells, int row) {
-  const auto* bytes = reinterpret_cast<const char*>(&cells[CellIndex(row, 0)]);
-  return std::hash<std::string_view>{}({bytes, ScreenColumns * sizeof(ScreenCell)});
+  using Chunk [[gnu::vector_size(32)]] = std::uint64_t;
+  constexpr std::size_t Chunks = ScreenColumns * sizeof(ScreenCell) / sizeof(Chunk);
+  constexpr std::uint64_t Odd = 0x9E3779B97F4A7C15u;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(&cells[CellIndex(row, 0)]);
+  Chunk mixed{};
+#pragma GCC unroll 16
+  for (std::size_t chunk = 0; chunk < Chunks; ++chunk) {
+    Chunk part;
+    std::memcpy(&part, bytes + chunk * sizeof part, sizeof part);
+    mixed = (mixed ^ part ^ mixed >> 29) * Odd;
+  }
+  std::uint64_t hash = mixed[0] ^ (mixed[1] >> 7 | mixed[1] << 57) ^
+                       (mixed[2] >> 19 | mixed[2] << 45) ^ (mixed[3] >> 37 | mixed[3] << 27);
+  hash = (hash ^ hash >> 31) * Odd;
+  return static_cast<std::size_t>(hash ^ hash >> 32);
 }
 
 // The rows of both screens numbered by their contents: equal rows, and only
@@ -452,11 +472,19 @@ RowNumbers NumberRows(const CellGrid& shown, const CellGrid& target) {
     hashes[ScreenRows + row] = RowHash(target, row);
     grids[ScreenRows + row] = &target;
   }
+  // The first row of each content, found by its hash in a small table.
+  constexpr std::size_t Slots = 128;
+  std::array<int, Slots> firsts;
+  firsts.fill(-1);
   for (int i = 0; i < 2 * ScreenRows; ++i) {
     numbers[i] = i;
-    for (int j = 0; j < i; ++j) {
-      if (numbers[j] == j && hashes[j] == hashes[i] &&
-          SameRow(*grids[j], j % ScreenRows, *grids[i], i % ScreenRows)) {
+    for (std::size_t slot = hashes[i] % Slots;; slot = (slot + 1) % Slots) {
+      const int j = firsts[slot];
+      if (j < 0) {
+        firsts[slot] = i;
+        break;
+      }
+      if (hashes[j] == hashes[i] && SameRow(*grids[j], j % ScreenRows, *grids[i], i % ScreenRows)) {
         numbers[i] = j;
         break;
       }
@@ -475,17 +503,18 @@ RowNumbers NumberRows(const CellGrid& shown, const CellGrid& target) {
 std::vector<Plan> ScrollPlans(const RowNumbers& rows) {
   // Only a distance from a row not in place to a shown row like it can
   // bring a row into place.
-  std::bitset<2 * ScreenRows> distances;  // count + ScreenRows
+  std::array<std::uint32_t, 2 * ScreenRows> shown_rows{};  // by number, a bit a row
+  for (int from = 0; from < ScreenRows; ++from) shown_rows[rows.shown[from]] |= 1u << from;
+  std::uint64_t distances = 0;  // a bit at count + ScreenRows
   for (int row = 0; row < ScreenRows; ++row) {
     if (rows.shown[row] == rows.target[row]) continue;
-    for (int from = 0; from < ScreenRows; ++from) {
-      if (rows.shown[from] == rows.target[row]) distances.set(from - row + ScreenRows);
-    }
+    distances |= (std::uint64_t{shown_rows[rows.target[row]]} << ScreenRows) >> row;
   }
-  std::vector<std::pair<int, Plan>> found;  // rows brought into place, plan
-  found.reserve(2 * ScreenRows);
+  // Rows brought into place, plan; kept from frame to frame.
+  thread_local std::vector<std::pair<int, Plan>> found;
+  found.clear();
   for (int count = -(ScreenRows - 1); count < ScreenRows; ++count) {
-    if (!distances.test(count + ScreenRows)) continue;
+    if ((distances >> (count + ScreenRows) & 1) == 0) continue;
     // The rows that have a row count rows away.
     const int end = std::min(ScreenRows, ScreenRows - count);
     for (int row = std::max(0, -count); row < end;) {
@@ -505,8 +534,13 @@ std::vector<Plan> ScrollPlans(const RowNumbers& rows) {
       row = last;
     }
   }
-  std::stable_sort(found.begin(), found.end(),
-                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  // Most rows first, in the order found among equals (an insertion sort:
+  // there are few, and it takes no memory).
+  for (std::size_t i = 1; i < found.size(); ++i) {
+    for (std::size_t j = i; j > 0 && found[j].first > found[j - 1].first; --j) {
+      std::swap(found[j], found[j - 1]);
+    }
+  }
   std::vector<Plan> plans;
   plans.reserve(MaxScrollsTried + 3);  // and the clears
   for (std::size_t i = 0; i < found.size() && i < MaxScrollsTried; ++i) {
@@ -610,9 +644,11 @@ struct RowDraw {
   bool empty = true;
   int first_column = 0;
   int last_column = -1;
-  PenNeed first, last;  // the needs of the first and the last cell written
+  int cursor_column = -2;  // where the last cell leaves the cursor; -2 not known (an erase)
+  PenNeed first, last;     // the needs of the first and the last cell written
 
-  void Add(int column, int last_written, PenNeed need, int own_bytes, const PenChangeBytes& pens) {
+  void Add(int column, int last_written, PenNeed need, int own_bytes, bool written,
+           const PenChangeBytes& pens) {
     if (empty) {
       first = need;
       first_column = column;
@@ -623,6 +659,7 @@ struct RowDraw {
     bytes += own_bytes;
     last = need;
     last_column = last_written;
+    cursor_column = !written ? -2 : last_written + 1 < ScreenColumns ? last_written + 1 : -1;
   }
 };
 
@@ -647,7 +684,7 @@ RowDraw DrawOf(const Frame& frame, int row, const ScreenCell* shown, bool erases
     if (!blank || !erases) {
       if (must_write(column)) {
         draw.Add(column, column, {cell.pen, !blank},
-                 static_cast<int>(charset.Bytes(cell.character)), pens);
+                 static_cast<int>(charset.Bytes(cell.character)), true, pens);
       }
       ++column;
       continue;
@@ -659,8 +696,9 @@ RowDraw DrawOf(const Frame& frame, int row, const ScreenCell* shown, bool erases
       if (count++ == 0) first_written = end;
       last_written = end;
     }
-    if (count > 0)
-      draw.Add(first_written, last_written, {cell.pen, false}, std::min(count, 4), pens);
+    if (count > 0) {
+      draw.Add(first_written, last_written, {cell.pen, false}, std::min(count, 4), false, pens);
+    }
     column = end;
   }
   return draw;
@@ -692,19 +730,26 @@ FrameBlanks BlanksOf(const Frame& frame) {
   FrameBlanks blanks;
   for (int row = 0; row < ScreenRows; ++row) {
     const int first = CellIndex(row, 0);
-    const int first_background = (frame.cells[first].pen & PenBackground) >> 4;
-    if (IsBlank(frame.cells[first]) &&
-        SameCells(&frame.cells[first], BlankRowOf(first_background).data())) {
-      if (counts[first_background] == 0) pens[first_background] = frame.pens[first];
-      counts[first_background] += ScreenColumns;
-      row_counts[row][first_background] = ScreenColumns;
-      continue;
-    }
-    for (int i = first; i < first + ScreenColumns; ++i) {
-      if (!IsBlank(frame.cells[i])) continue;
-      const int background = (frame.cells[i].pen & PenBackground) >> 4;
-      if (counts[background]++ == 0) pens[background] = frame.pens[i];
-      ++row_counts[row][background];
+    const ScreenCell* cells = &frame.cells[first];
+    // Runs of blanks in the background of the row's first cell are counted
+    // at once, the other cells one by one.
+    const int first_background = (cells[0].pen & PenBackground) >> 4;
+    const ScreenCell* blank_row = BlankRowOf(first_background).data();
+    for (int column = 0; column < ScreenColumns;) {
+      const int end = FirstDifference(cells, blank_row, column);
+      if (end > column) {
+        if (counts[first_background] == 0) pens[first_background] = frame.pens[first + column];
+        counts[first_background] += end - column;
+        row_counts[row][first_background] += end - column;
+        column = end;
+        continue;
+      }
+      if (IsBlank(cells[column])) {
+        const int background = (cells[column].pen & PenBackground) >> 4;
+        if (counts[background]++ == 0) pens[background] = frame.pens[first + column];
+        ++row_counts[row][background];
+      }
+      ++column;
     }
   }
   const auto most = std::max_element(counts.begin(), counts.end());
@@ -752,6 +797,11 @@ class RowCosts {
     return cleared_[row];
   }
 
+  // A row that a scroll moves here from another.
+  RowDraw Moved(int row, int from) const {
+    return DrawOf(frame_, row, &before_.cells[CellIndex(from, 0)], erases_, charset_, pens_);
+  }
+
   // A row a scroll brings in, blank in the background of the pen of the
   // incoming row's first cell where erases keep the colour, else unknown.
   RowDraw ScrolledIn(int row, int incoming) const {
@@ -774,8 +824,12 @@ class RowCosts {
 
 }  // namespace
 
-CellLook LookOf(std::uint8_t character, std::uint8_t attribute, bool mono, const TerminalCaps& caps,
-                bool blink_visible) {
+namespace {
+
+// LookOf, made part of the loop over a frame's cells.
+[[gnu::always_inline]] inline CellLook CellLookOf(std::uint8_t character, std::uint8_t attribute,
+                                                  bool mono, const TerminalCaps& caps,
+                                                  bool blink_visible) {
   Pen pen = mono ? MonoPen(attribute) : attribute;
   bool blinks = false;
   if ((pen & PenBlink) != 0 && caps.blink == BlinkBy::Renderer) {
@@ -786,13 +840,21 @@ CellLook LookOf(std::uint8_t character, std::uint8_t attribute, bool mono, const
   return {Normalized(character, pen), pen, blinks};
 }
 
+}  // namespace
+
+CellLook LookOf(std::uint8_t character, std::uint8_t attribute, bool mono, const TerminalCaps& caps,
+                bool blink_visible) {
+  return CellLookOf(character, attribute, mono, caps, blink_visible);
+}
+
 Frame FrameOf(const Display& display, const TerminalCaps& caps, bool blink_visible) {
   static_assert(ColourBufferBytes >= ShownBytes && MonoBufferBytes >= ShownBytes);
   Frame frame;
   const bool mono = display.Mode() == ModeMonochrome;
   const std::uint8_t* bytes = display.Current().Data();
   for (int index = 0; index < CellCount; ++index) {
-    const CellLook look = LookOf(bytes[2 * index], bytes[2 * index + 1], mono, caps, blink_visible);
+    const CellLook look =
+        CellLookOf(bytes[2 * index], bytes[2 * index + 1], mono, caps, blink_visible);
     frame.cells[index] = look.cell;
     frame.pens[index] = look.pen;
     frame.blinks = frame.blinks || look.blinks;
@@ -959,23 +1021,31 @@ std::vector<Plan> OtherPlans(const TerminalState& state, const Frame& frame,
 // Fewer bytes than this a plan cannot take, known before it is tried: what
 // its start must send, what every way sends for the cursor (common), and
 // what the cells it must then write cost at least, with the moves from row
-// to row (a line feed to the next, else ESC [ n B or longer). The rows a
-// plan's start leaves as they are need what the plain difference writes
-// there; the rows a scroll moves are left out, and any move may cross them.
+// to row: where the cursor is known, the shortest move, else a line feed
+// to the next row, or ESC [ n B or longer. The rows a plan's start leaves
+// as they are need what the plain difference writes there, and the rows a
+// scroll moves what differs from the rows moved there.
 std::size_t LeastBytes(const Plan& plan, const TerminalCaps& caps, std::optional<Pen> common_pen,
-                       RowCosts& costs, std::size_t common, std::size_t enough) {
+                       RowCosts& costs, const HardwareCursor& cursor, std::size_t common,
+                       std::size_t enough) {
   std::size_t bytes = common;
   std::optional<PenNeed> pen;  // what the pen is known to be before the next row's cells
   int last_row = -1;           // of the last cell written; -1 none, or the cursor is unknown
-  bool crossing = false;       // rows left out since
+  int cursor_column = -2;      // the cursor's column there, -2 if not known
+  const auto move = [&](int row, int column) -> std::size_t {
+    if (last_row < 0) return 0;
+    if (cursor_column == -2) return row == last_row + 1 ? 1 : 4;
+    const std::size_t shortest = MoveSequence(last_row, cursor_column, row, column).Size();
+    if (row != last_row) return shortest;
+    return std::min(shortest, static_cast<std::size_t>(column - cursor_column));  // or write over
+  };
   const auto draw = [&](int row, const RowDraw& cells) {
     if (cells.empty) return;
-    bytes += static_cast<std::size_t>(cells.bytes);
+    bytes += static_cast<std::size_t>(cells.bytes) + move(row, cells.first_column);
     if (pen) bytes += static_cast<std::size_t>(costs.Pens().Least(*pen, cells.first));
-    if (last_row >= 0) bytes += row == last_row + 1 || crossing ? 1 : 4;
     pen = cells.last;
     last_row = row;
-    crossing = false;
+    cursor_column = cells.cursor_column;
   };
   const auto as_they_are = [&](int first, int last) {
     for (int row = first; row <= last && bytes < enough; ++row) draw(row, costs.AsTheyAre(row));
@@ -994,12 +1064,8 @@ std::size_t LeastBytes(const Plan& plan, const TerminalCaps& caps, std::optional
       } else {
         bytes += 11;
       }
-      // The cursor is home: the first cell written is reached from there.
-      if (const RowDraw& top = costs.Cleared(0); !top.empty) {
-        bytes += static_cast<std::size_t>(ForwardBytes(top.first_column));
-      } else {
-        last_row = 0;
-      }
+      last_row = 0;  // the cursor is home
+      cursor_column = 0;
       cleared(0);
       break;
     case Plan::Kind::ClearFrom:
@@ -1015,14 +1081,17 @@ std::size_t LeastBytes(const Plan& plan, const TerminalCaps& caps, std::optional
       const int first = plan.count > 0 ? plan.bottom + 1 - rows : plan.top;
       const int incoming = plan.count > 0 ? plan.bottom : plan.top;
       as_they_are(0, plan.top - 1);
-      crossing = first > plan.top;
-      for (int row = first; row < first + rows && bytes < enough; ++row) {
-        draw(row, costs.ScrolledIn(row, incoming));
+      for (int row = plan.top; row <= plan.bottom && bytes < enough; ++row) {
+        const bool comes_in = row >= first && row < first + rows;
+        draw(row, comes_in ? costs.ScrolledIn(row, incoming) : costs.Moved(row, row + plan.count));
       }
-      crossing = crossing || first + rows <= plan.bottom;
       as_they_are(plan.bottom + 1, ScreenRows - 1);
       break;
     }
+  }
+  // Then the cursor goes to its place, from where it is if that is known.
+  if (CursorShown(cursor) && last_row >= 0 && cursor_column != -2) {
+    bytes += MoveSequence(last_row, cursor_column, cursor.row, cursor.column).Size();
   }
   return bytes;
 }
@@ -1048,8 +1117,8 @@ std::string RenderFrame(TerminalState& state, const Frame& frame, const Terminal
       thread_local TerminalState trial;
       thread_local std::string bytes;
       for (const Plan& plan : OtherPlans(before, frame, caps, blanks, same_rows)) {
-        if (LeastBytes(plan, caps, blanks.common_pen, costs, cursor_bytes, out.size()) >=
-            out.size()) {
+        if (LeastBytes(plan, caps, blanks.common_pen, costs, frame.cursor, cursor_bytes,
+                       out.size()) >= out.size()) {
           continue;
         }
         trial = before;
