@@ -1,6 +1,7 @@
 #include "platform/terminal/renderer.h"
 
 #include <algorithm>
+#include <cassert>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -1117,13 +1118,14 @@ std::string RenderFrame(TerminalState& state, const Frame& frame, const Terminal
       thread_local TerminalState trial;
       thread_local std::string bytes;
       for (const Plan& plan : OtherPlans(before, frame, caps, blanks, same_rows)) {
-        if (LeastBytes(plan, caps, blanks.common_pen, costs, frame.cursor, cursor_bytes,
-                       out.size()) >= out.size()) {
-          continue;
-        }
+        const std::size_t least = LeastBytes(plan, caps, blanks.common_pen, costs, frame.cursor,
+                                             cursor_bytes, out.size());
+        if (least >= out.size()) continue;
         trial = before;
         bytes.clear();
         RenderPlan(trial, frame, caps, plan, blanks.common_pen, same_rows, bytes, out.size());
+        // A bound above what a way takes would pass over shorter ways.
+        assert(bytes.size() >= least);
         if (bytes.size() < out.size()) {
           out.swap(bytes);
           state = trial;
