@@ -34,8 +34,8 @@ constexpr std::size_t CellOffset(int row, int column) {
 class VideoBuffer {
  public:
   explicit VideoBuffer(std::size_t size_bytes);
-  // Every cell a blank in attribute 07h again, as at power-on. Only the
-  // bytes up to the last one changed since need it.
+  // Every cell a blank in attribute 07h again, as at power-on: the bytes
+  // up to the last one changed since the reset before.
   void Reset();
   // Every byte the same value (a test's mark of memory never written).
   void Fill(std::uint8_t value);

@@ -33,7 +33,8 @@ const std::array<pc::Keystroke, 256>& TypedKeystrokes() {
 
 // The keys the stream's bytes stand for: 0 takes the next byte as the scan
 // code of an extended key, FFh lets time pass, anything else is typed.
-void ScriptKeys(pc::ScriptedBackend& backend, const std::uint8_t* data, std::size_t size) {
+// Returns the time of the last key.
+std::int64_t ScriptKeys(pc::ScriptedBackend& backend, const std::uint8_t* data, std::size_t size) {
   const std::array<pc::Keystroke, 256>& typed = TypedKeystrokes();
   std::int64_t time_ns = 0;
   for (std::size_t i = 0; i < size; ++i) {
@@ -49,6 +50,7 @@ void ScriptKeys(pc::ScriptedBackend& backend, const std::uint8_t* data, std::siz
   // For a break's key wait: after its pause of four ticks, which starts by
   // the last key at the latest, so the key is not thrown away with it.
   backend.KeyAt(time_ns + pc::Ms(300), pc::Keystroke{' ', 57});
+  return time_ns + pc::Ms(300);
 }
 
 // Are the characters of the cells from offset to end (cell-aligned) all blanks?
@@ -136,8 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static Run run;
   backend.Rewind();
   run = Run{};
-  backend.SetTimeLimit(pc::Seconds(60));
-  ScriptKeys(backend, data, size);
+  // Time enough after the last key, however long the stream.
+  backend.SetTimeLimit(ScriptKeys(backend, data, size) + pc::Seconds(60));
   backend.OnWait([](const pc::Display& display, std::int64_t) {
     // After a break the screen holds "*Break*" and the stop's lines.
     const bool broken = backend.ConsoleLog().find("*Break*") != std::string::npos;
