@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "console/console.h"
 #include "console/line_editor.h"
 #include "platform/scripted/scripted_backend.h"
+#include "tests/fuzz_default_flags.h"
 
 namespace {
 
@@ -117,16 +117,7 @@ struct Run {
 // type a whole line of 255 characters and as many editing keys again.
 // Longer streams only repeat edits on a full line, at a cost per key.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  static char max_len[] = "-max_len=512";
-  static std::vector<char*> arguments;
-  arguments.assign(*argv, *argv + *argc);
-  const bool given = std::any_of(arguments.begin(), arguments.end(), [](const char* argument) {
-    return std::strncmp(argument, "-max_len=", 9) == 0;
-  });
-  if (!given) arguments.push_back(max_len);
-  *argc = static_cast<int>(arguments.size());
-  arguments.push_back(nullptr);
-  *argv = arguments.data();
+  fuzz::DefaultFlags(argc, argv, {"-max_len=512"});
   return 0;
 }
 
