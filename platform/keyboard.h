@@ -3,10 +3,11 @@
 // key-down and Ctrl-Break notifications.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace pc {
 
@@ -60,10 +61,13 @@ class Keyboard {
  public:
   using KeyDownHandler = std::function<void()>;
 
-  bool Empty() const { return buffer_.empty(); }
+  bool Empty() const { return next_ == buffer_.size(); }
   // Takes the oldest keystroke out of the buffer, if any.
   std::optional<Keystroke> Take();
-  void Discard() { buffer_.clear(); }
+  void Discard() {
+    buffer_.clear();
+    next_ = 0;
+  }
 
   // A key went down: the handler hears it first, then the keystroke, if the
   // key gives one, joins the buffer. Nothing is ever dropped.
@@ -76,7 +80,9 @@ class Keyboard {
   void SetBreakHandler(std::function<void()> handler) { break_ = std::move(handler); }
 
  private:
-  std::deque<Keystroke> buffer_;
+  // The keystrokes in typing order; those before next_ are taken.
+  std::vector<Keystroke> buffer_;
+  std::size_t next_ = 0;
   KeyDownHandler key_down_;
   std::function<void()> break_;
 };

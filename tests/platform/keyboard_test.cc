@@ -90,6 +90,30 @@ TEST(Keyboard, KeepsEveryKeyInTypingOrderAndTellsTheHandler) {
   EXPECT_TRUE(keyboard.Empty());
 }
 
+// Keys that keep arriving while older ones are taken come out in typing
+// order, however long the buffer is never empty.
+TEST(Keyboard, KeepsTypingOrderWhileKeysArriveAsTheyAreTaken) {
+  Keyboard keyboard;
+  int typed = 0, taken = 0;
+  const auto type = [&] { keyboard.KeyDown(Keystroke{static_cast<std::uint8_t>(typed++), 1}); };
+  const auto take = [&] {
+    const std::optional<Keystroke> key = keyboard.Take();
+    ASSERT_TRUE(key.has_value()) << "key " << taken;
+    ASSERT_EQ(key->character, static_cast<std::uint8_t>(taken++));
+  };
+  type();
+  for (int i = 0; i < 3000; ++i) {  // two typed for each taken, then one
+    type();
+    if (i % 3 != 2) type();
+    take();
+  }
+  while (!keyboard.Empty()) take();
+  EXPECT_EQ(taken, typed);
+  type();
+  keyboard.Discard();
+  EXPECT_FALSE(keyboard.Take().has_value());
+}
+
 TEST(Keyboard, CtrlBreakNotifiesAndLeavesTheEmptyKeystroke) {
   Keyboard keyboard;
   bool broke = false, went_down = false;

@@ -76,6 +76,24 @@ TEST(VideoBuffer, ResetUndoesEveryChangeUpToTheEnd) {
   }
 }
 
+// A run of cells is stored as its cells one by one would be: every length
+// around the four cells of one store, from a cell's start and from its
+// attribute byte, inside the buffer and across its end.
+TEST(VideoBuffer, CellsInOneRunAsCellByCell) {
+  std::uint8_t text[11];
+  for (std::size_t i = 0; i < sizeof text; ++i) text[i] = static_cast<std::uint8_t>(0x81 + 37 * i);
+  const std::size_t size = MonoBufferBytes;
+  for (const std::size_t offset : {std::size_t{0}, std::size_t{161}, size - 12, size - 7}) {
+    for (std::size_t count = 0; count <= sizeof text; ++count) {
+      VideoBuffer run(size), by_cell(size);
+      run.StoreCells(offset, text, count, 0x1E);
+      for (std::size_t i = 0; i < count; ++i) by_cell.StoreCell(offset + 2 * i, text[i], 0x1E);
+      EXPECT_TRUE(std::equal(run.Data(), run.Data() + size, by_cell.Data()))
+          << "offset " << offset << " count " << count;
+    }
+  }
+}
+
 TEST(VideoBuffer, ABlankRowStopsAtTheBuffersEnd) {
   VideoBuffer buffer(MonoBufferBytes);
   buffer.BlankRow(25, 0x70);  // offsets 4000-4159, of which 4000-4095 exist
