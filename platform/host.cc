@@ -22,6 +22,7 @@ void Machine::Reset() {
   std::construct_at(&speaker_, backend_);
   std::construct_at(&dos_, display_, speaker_, backend_.DirectoryFd(), &backend_);
   ticks_ = 0;
+  next_tick_ns_ = TickTimeNs(1);
   program_ns_ = 0;
   known_ns_ = 0;
   tick_handler_ = nullptr;
@@ -31,8 +32,8 @@ void Machine::Reset() {
 }
 
 void Machine::DispatchTicksUntil(std::int64_t time_ns) {
-  while (TickTimeNs(ticks_ + 1) <= time_ns) {
-    ++ticks_;
+  while (next_tick_ns_ <= time_ns) {
+    next_tick_ns_ = TickTimeNs(++ticks_ + 1);
     if (tick_handler_) tick_handler_();
   }
 }
@@ -62,7 +63,7 @@ void Machine::Dispatch(const InputEvent& event) {
 }
 
 std::int64_t Machine::NextStepNs(std::int64_t deadline_ns) const {
-  std::int64_t step_ns = std::min(deadline_ns, TickTimeNs(ticks_ + 1));
+  std::int64_t step_ns = std::min(deadline_ns, next_tick_ns_);
   if (!pending_.empty()) step_ns = std::min(step_ns, pending_.front().time_ns);
   return std::max(step_ns, program_ns_);
 }

@@ -138,8 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       CheckScreen(run.editor, display);
   });
   const int code = machine.Run([] {
+    // The machine starts with every cell a blank, as a clear screen leaves it.
     console::StartConsole();
-    console::ClearScreen();
     console::MoveCursor(20, 1);
     console::PrintText("Prompt? ");
     console::StartLine(run.editor);
