@@ -33,17 +33,27 @@ const std::array<pc::Keystroke, 256>& TypedKeystrokes() {
 
 // The keys the stream's bytes stand for: 0 takes the next byte as the scan
 // code of an extended key, FFh lets time pass, anything else is typed.
-// Returns the time of the last key.
-std::int64_t ScriptKeys(pc::ScriptedBackend& backend, const std::uint8_t* data, std::size_t size) {
+// Keys before any time passes were typed before the program started: they
+// wait in the keyboard buffer. Returns the time of the last key.
+std::int64_t ScriptKeys(pc::ScriptedBackend& backend, pc::Keyboard& keyboard,
+                        const std::uint8_t* data, std::size_t size) {
   const std::array<pc::Keystroke, 256>& typed = TypedKeystrokes();
   std::int64_t time_ns = 0;
   for (std::size_t i = 0; i < size; ++i) {
+    pc::Keystroke key;
     if (data[i] == 0xFF) {
       time_ns += pc::Ms(60);
-    } else if (data[i] == 0 && i + 1 < size) {
-      backend.KeyAt(time_ns, pc::Keystroke{0, data[++i]});
+      continue;
+    }
+    if (data[i] == 0 && i + 1 < size) {
+      key = pc::Keystroke{0, data[++i]};
     } else {
-      backend.KeyAt(time_ns, typed[data[i]]);
+      key = typed[data[i]];
+    }
+    if (time_ns == 0) {
+      keyboard.KeyDown(key);
+    } else {
+      backend.KeyAt(time_ns, key);
     }
   }
   backend.KeyAt(time_ns + pc::Ms(60), pc::Keystroke{13, 28});
@@ -130,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   backend.Rewind();
   run = Run{};
   // Time enough after the last key, however long the stream.
-  backend.SetTimeLimit(ScriptKeys(backend, data, size) + pc::Seconds(60));
+  backend.SetTimeLimit(ScriptKeys(backend, machine.keyboard(), data, size) + pc::Seconds(60));
   backend.OnWait([](const pc::Display& display, std::int64_t) {
     // After a break the screen holds "*Break*" and the stop's lines.
     const bool broken = backend.ConsoleLog().find("*Break*") != std::string::npos;
