@@ -138,8 +138,8 @@ class Machine {
   Dos dos_;
   std::int64_t ticks_ = 0;
   std::int64_t next_tick_ns_ = TickTimeNs(1);  // when tick ticks_ + 1 falls
-  std::int64_t program_ns_ = 0;  // the program's time
-  std::int64_t known_ns_ = 0;    // the back end's time when it last answered
+  std::int64_t program_ns_ = 0;                // the program's time
+  std::int64_t known_ns_ = 0;                  // the back end's time when it last answered
   std::function<void()> tick_handler_;
   std::function<std::int64_t()> ticks_to_change_;
   std::function<void()> shutdown_;

@@ -12,19 +12,14 @@ VideoBuffer::VideoBuffer(std::size_t size_bytes) : bytes_(size_bytes), changed_e
 
 void VideoBuffer::Reset() {
   // Every cell a blank in attribute 07h, as a mode set leaves the screen;
-  // a row, then copies of it.
-  static constexpr std::array<std::uint8_t, RowBytes> Blanks = [] {
-    std::array<std::uint8_t, RowBytes> row{};
-    for (std::size_t offset = 0; offset < row.size(); ++offset)
-      row[offset] = offset % 2 ? 0x07 : ' ';
-    return row;
-  }();
+  // four cells a store.
+  static constexpr std::array<std::uint8_t, 8> FourBlanks{' ', 0x07, ' ', 0x07,
+                                                          ' ', 0x07, ' ', 0x07};
   const std::size_t end = changed_end_;
-  std::memcpy(bytes_.data(), Blanks.data(), std::min(Blanks.size(), end));
-  // Then the rows made so far again behind them, doubling each time.
-  for (std::size_t done = Blanks.size(); done < end; done *= 2) {
-    std::memcpy(bytes_.data() + done, bytes_.data(), std::min(done, end - done));
-  }
+  std::size_t offset = 0;
+  for (; offset + FourBlanks.size() <= end; offset += FourBlanks.size())
+    std::memcpy(bytes_.data() + offset, FourBlanks.data(), FourBlanks.size());
+  for (; offset < end; ++offset) bytes_[offset] = FourBlanks[offset % 2];
   changed_end_ = 0;
 }
 

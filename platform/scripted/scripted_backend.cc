@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 
@@ -49,9 +48,8 @@ void Snapshot::Take(const Display& display, std::int64_t at_ns) {
   mode = display.Mode();
   const VideoBuffer& buffer = display.Current();
   const std::size_t shown = std::min(ShownBytes, buffer.Size());
-  cells.resize(ShownBytes);
-  std::memcpy(cells.data(), buffer.Data(), shown);
-  std::fill(cells.begin() + static_cast<std::ptrdiff_t>(shown), cells.end(), 0);
+  cells.assign(buffer.Data(), buffer.Data() + shown);
+  cells.resize(ShownBytes, 0);
   cursor = display.Cursor();
 }
 

@@ -48,6 +48,8 @@ TEST(VideoBuffer, ResetUndoesEveryChangeUpToTheEnd) {
   };
   const Change changes[] = {
       {"store", [](VideoBuffer& b, const std::uint8_t*) { b.Store(b.Size() - 1, 0x41); }},
+      {"store off a word's end",
+       [](VideoBuffer& b, const std::uint8_t*) { b.Store(b.Size() - 4, 0x41); }},
       {"cell", [](VideoBuffer& b, const std::uint8_t*) { b.StoreCell(b.Size() - 2, 'x', 0x1F); }},
       {"cells",
        [](VideoBuffer& b, const std::uint8_t* t) { b.StoreCells(b.Size() - 6, t, 3, 0x1F); }},
