@@ -2,28 +2,19 @@
 
 #include <iconv.h>
 
-#include <cstdint>
-#include <cstring>
-
 #include "platform/cp437.h"
 #include "platform/terminal/output_charset.h"
 
 namespace pc {
 namespace {
 
-// Whether every byte is ASCII, which every character set here keeps as it is;
-// eight bytes at a time.
+// Whether every byte is ASCII, which every character set here keeps as it is.
 bool IsAscii(std::string_view bytes) {
-  constexpr std::uint64_t HighBits = 0x8080808080808080;
-  std::size_t pos = 0;
-  for (std::uint64_t word; pos + sizeof word <= bytes.size(); pos += sizeof word) {
-    std::memcpy(&word, bytes.data() + pos, sizeof word);
-    if ((word & HighBits) != 0) return false;
+  unsigned char any = 0;
+  for (const char *byte = bytes.data(), *end = byte + bytes.size(); byte != end; ++byte) {
+    any |= static_cast<unsigned char>(*byte);
   }
-  for (; pos < bytes.size(); ++pos) {
-    if ((static_cast<unsigned char>(bytes[pos]) & 0x80) != 0) return false;
-  }
-  return true;
+  return (any & 0x80) == 0;
 }
 
 }  // namespace
@@ -78,7 +69,7 @@ std::string_view InputCharset::Converted(std::string_view bytes, std::string& sc
       changes = byte >= 0x80 && byte < 0xA0;  // a meta key's control
     }
     if (changes && !copying) {
-      scratch.assign(bytes.substr(0, pos));
+      scratch.assign(bytes.data(), pos);
       copying = true;
     }
     if (changes) {

@@ -60,8 +60,9 @@ FieldNumbers NumbersOf(std::string_view field) {
 
 // The shape of the kitty keyboard protocol's reports and answer, "CSI ... u".
 bool IsKittyReport(std::string_view sequence) {
-  return sequence.size() >= 3 && sequence[0] == '\x1b' && sequence[1] == '[' &&
-         sequence.back() == 'u';
+  const char* const bytes = sequence.data();
+  return sequence.size() >= 3 && bytes[0] == '\x1b' && bytes[1] == '[' &&
+         bytes[sequence.size() - 1] == 'u';
 }
 
 // The parser names the controls 1Eh and 1Fh Ctrl-~ and Ctrl-?; on the PC
@@ -114,13 +115,6 @@ std::optional<ParsedEvent> Parsed(const termpaint_event& event) {
 
 }  // namespace
 
-// Whether a kept answer opens the paste, or ends it, as the parser has it
-// (such an answer is kept only when it is that alone).
-bool KeyDecoder::ChangesPaste(const std::vector<ParsedEvent>& answer) const {
-  return answer.size() == 1 && answer[0].type == TERMPAINT_EV_PASTE &&
-         (in_paste_ ? answer[0].final : answer[0].initial);
-}
-
 KeyDecoder::KeyDecoder(TokenAnswers answers) : keep_answers_(answers == TokenAnswers::Kept) {}
 
 void KeyDecoder::Prepare() {
@@ -165,22 +159,25 @@ void KeyDecoder::Reset() {
 // of a paste's start or end, where the parser may give way to the spare.
 void KeyDecoder::AddData(std::string_view bytes) {
   constexpr std::size_t MostBytes = 4096;
-  while (!bytes.empty()) {
-    if (bytes[0] == '\x1b' && last_byte_ == '\x1b') KeepEscAside();
-    const std::size_t most = std::min(bytes.size(), MostBytes);
-    std::size_t end = 1;
-    while (end < most && bytes[end - 1] != '~' &&
-           (bytes[end] != '\x1b' || bytes[end - 1] != '\x1b')) {
-      ++end;
+  const char* piece = bytes.data();
+  const char* const end = piece + bytes.size();
+  while (piece != end) {
+    if (*piece == '\x1b' && last_byte_ == '\x1b') KeepEscAside();
+    const char* const most =
+        end - piece > static_cast<std::ptrdiff_t>(MostBytes) ? piece + MostBytes : end;
+    const char* next = piece + 1;
+    // One test for both ends, so that a piece costs one branch a byte.
+    while (next != most && !((next[-1] == '~') | ((next[-1] == '\x1b') & (*next == '\x1b')))) {
+      ++next;
     }
-    GiveParser(std::string_view(bytes.data(), end));
-    bytes.remove_prefix(end);
+    GiveParser(std::string_view(piece, static_cast<std::size_t>(next - piece)));
+    piece = next;
   }
 }
 
 void KeyDecoder::GiveParser(std::string_view bytes) {
   unframed_bytes_ += static_cast<int>(bytes.size());
-  last_byte_ = bytes.back();
+  last_byte_ = bytes.data()[bytes.size() - 1];
   termpaint_->add_data(input_, bytes.data(), static_cast<unsigned>(bytes.size()));
   if (spare_ == nullptr) return;
   if (in_paste_ != parser_in_paste_) {
@@ -285,8 +282,19 @@ void KeyDecoder::OnEvent(void* self, termpaint_event_* event) {
   decoder.answer_.push_back(std::move(*parsed));
 }
 
-void KeyDecoder::TakeAnswer(const std::vector<ParsedEvent>& answer) {
-  for (const ParsedEvent& event : answer) {
+void KeyDecoder::TakeAnswer(const TokenAnswer& answer) {
+  if (answer.keys_only) {
+    for (const InputEvent *key = answer.keys.data(), *end = key + answer.keys.size(); key != end;
+         ++key) {
+      InputEvent& again = events_->emplace_back();
+      again.kind = key->kind;
+      again.keystroke = key->keystroke;
+      again.signal_number = key->signal_number;
+      again.time_ns = now_ns_;
+    }
+    return;
+  }
+  for (const ParsedEvent& event : answer.events) {
     if (!event.keys_known || (event.pasted && !paste_.empty())) {
       Take(event);
       continue;
@@ -330,11 +338,10 @@ bool KeyDecoder::TakeToken(std::string_view token) {
   }
   // A token whose answer is kept gets it again and the parser skips it. The
   // kitty protocol's reports never reach the parser, so none is kept for them.
-  if (const std::vector<ParsedEvent>* answer =
-          keep_answers_ ? answers_.Find(token, in_paste_) : nullptr) {
+  if (const TokenAnswer* answer = keep_answers_ ? answers_.Find(token, in_paste_) : nullptr) {
     // One that opens or ends the paste is given only where the parser can
     // be changed for the spare after it: when nothing comes after it.
-    if (!ChangesPaste(*answer) || (unframed_known_ && unframed_bytes_ == 0)) {
+    if (!answer->changes_paste || (unframed_known_ && unframed_bytes_ == 0)) {
       TakeAnswer(*answer);
       return true;
     }
@@ -357,8 +364,8 @@ bool KeyDecoder::TakeToken(std::string_view token) {
 // parser, which has the token, is to skip it.
 bool KeyDecoder::TakeAfterEsc(std::string_view token, bool parser_has_token) {
   joined_.assign(1, '\x1b').append(token);
-  if (const std::vector<ParsedEvent>* joined = answers_.Find(joined_, in_paste_)) {
-    if (!ParsedTokens::IsEscApart(*joined)) {
+  if (const TokenAnswer* joined = answers_.Find(joined_, in_paste_)) {
+    if (!joined->esc_apart) {
       TakeToken(joined_);
       return true;
     }

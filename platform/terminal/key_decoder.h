@@ -69,7 +69,7 @@ class KeyDecoder {
   void Take(const ParsedEvent& event);
   void NoteAnswer(std::string_view token);
   void KeepKeys(std::string_view token, std::size_t first_key);
-  void TakeAnswer(const std::vector<ParsedEvent>& answer);
+  void TakeAnswer(const TokenAnswer& answer);
   void KeepAnswer();
   bool TakeKittyKey(std::string_view sequence);
   void TakePaste(std::string_view bytes, bool final);
@@ -81,7 +81,6 @@ class KeyDecoder {
   void Reset();
   termpaint_input_* NewParser();
   void SetSparePaste(bool open);
-  bool ChangesPaste(const std::vector<ParsedEvent>& answer) const;
 
   const TermpaintLibrary* termpaint_ = nullptr;
   termpaint_input_* input_ = nullptr;

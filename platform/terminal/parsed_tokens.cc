@@ -1,5 +1,7 @@
 #include "platform/terminal/parsed_tokens.h"
 
+#include <termpaint_event.h>
+
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -31,8 +33,7 @@ constexpr int EscApart = -1;
 
 }  // namespace
 
-const std::vector<ParsedEvent>* ParsedTokens::FindLonger(std::string_view token,
-                                                         bool in_paste) const {
+const TokenAnswer* ParsedTokens::FindLonger(std::string_view token, bool in_paste) const {
   const std::vector<Set>& sets = sets_[in_paste ? 1 : 0];
   if (sets.empty() || token.empty()) return nullptr;
   const std::size_t hash = HashOf(token);
@@ -42,10 +43,27 @@ const std::vector<ParsedEvent>* ParsedTokens::FindLonger(std::string_view token,
   return nullptr;
 }
 
+void ParsedTokens::Fill(TokenAnswer& answer, bool in_paste,
+                        const std::vector<ParsedEvent>& events) {
+  answer.events = events;
+  answer.keys.clear();
+  answer.keys_only = true;
+  for (const ParsedEvent& event : events) {
+    if (!event.keys_known || event.pasted) answer.keys_only = false;
+    answer.keys.insert(answer.keys.end(), event.keys.begin(), event.keys.end());
+  }
+  if (!answer.keys_only) answer.keys.clear();
+  answer.changes_paste = events.size() == 1 && events[0].type == TERMPAINT_EV_PASTE &&
+                         (in_paste ? events[0].final : events[0].initial);
+  answer.esc_apart = events.size() == 1 && events[0].type == EscApart;
+}
+
 void ParsedTokens::Keep(std::string_view token, bool in_paste,
                         const std::vector<ParsedEvent>& events) {
   if (token.size() == 1) {
-    byte_answers_[in_paste ? 1 : 0][static_cast<unsigned char>(token[0])] = events;
+    ByteAnswer& answer = byte_answers_[in_paste ? 1 : 0][static_cast<unsigned char>(token[0])];
+    answer.kept = true;
+    Fill(answer.answer, in_paste, events);
     return;
   }
   if (token.empty() || token.size() > MaxTokenBytes) return;
@@ -63,17 +81,13 @@ void ParsedTokens::Keep(std::string_view token, bool in_paste,
   }
   place->hash = hash;
   place->token.assign(token);
-  place->answer = events;
+  Fill(place->answer, in_paste, events);
 }
 
 void ParsedTokens::KeepEscApart(std::string_view esc_and_token, bool in_paste) {
   ParsedEvent apart;
   apart.type = EscApart;
   Keep(esc_and_token, in_paste, {apart});
-}
-
-bool ParsedTokens::IsEscApart(const std::vector<ParsedEvent>& answer) {
-  return answer.size() == 1 && answer[0].type == EscApart;
 }
 
 }  // namespace pc

@@ -8,7 +8,6 @@
 
 #include <array>
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +33,21 @@ struct ParsedEvent {
   std::vector<InputEvent> keys;
 };
 
+// The parser's events for a token, and what the key decoder asks of them
+// every time the token comes, worked out once when they are kept.
+struct TokenAnswer {
+  std::vector<ParsedEvent> events;
+  // Every event's keys are known and none is a pasted character: the answer
+  // is these keys alone.
+  bool keys_only = false;
+  std::vector<InputEvent> keys;
+  // It is one paste event that opens the paste (kept outside one) or ends it
+  // (kept inside one).
+  bool changes_paste = false;
+  // The parser takes a lone Esc and this token apart (see KeepEscApart).
+  bool esc_apart = false;
+};
+
 class ParsedTokens {
  public:
   // Tokens longer than this, a terminal's long replies and strings, are not
@@ -45,11 +59,13 @@ class ParsedTokens {
   // so a long run neither grows it nor loses all answers at once.
   static constexpr std::size_t MaxTokens = 4096;
 
-  // The events the parser gave for the token in the paste state, or null.
-  const std::vector<ParsedEvent>* Find(std::string_view token, bool in_paste) const {
-    if (token.size() != 1) return FindLonger(token, in_paste);
-    const auto& answer = byte_answers_[in_paste ? 1 : 0][static_cast<unsigned char>(token[0])];
-    return answer ? &*answer : nullptr;
+  // The answer kept for the token in the paste state, or null.
+  const TokenAnswer* Find(std::string_view token, bool in_paste) const {
+    return token.size() == 1 ? FindByte(*token.data(), in_paste) : FindLonger(token, in_paste);
+  }
+  const TokenAnswer* FindByte(char token, bool in_paste) const {
+    const ByteAnswer& answer = byte_answers_[in_paste ? 1 : 0][static_cast<unsigned char>(token)];
+    return answer.kept ? &answer.answer : nullptr;
   }
   // Keeps the parser's events for the token (a token too long is not kept).
   void Keep(std::string_view token, bool in_paste, const std::vector<ParsedEvent>& events);
@@ -59,7 +75,6 @@ class ParsedTokens {
   // (Alt with a key), and otherwise apart: the Esc key, then the token. What
   // is kept for the two together when the parser takes them apart says so.
   void KeepEscApart(std::string_view esc_and_token, bool in_paste);
-  static bool IsEscApart(const std::vector<ParsedEvent>& answer);
 
  private:
   static constexpr std::size_t Ways = 4;  // answers in a set
@@ -68,16 +83,21 @@ class ParsedTokens {
   struct Kept {
     std::size_t hash = 0;
     std::string token;  // empty while the place is free
-    std::vector<ParsedEvent> answer;
+    TokenAnswer answer;
+  };
+  struct ByteAnswer {
+    bool kept = false;
+    TokenAnswer answer;
   };
   struct Set {
     std::array<Kept, Ways> kept;
     std::size_t oldest = 0;  // the one a new answer replaces
   };
 
-  const std::vector<ParsedEvent>* FindLonger(std::string_view token, bool in_paste) const;
+  const TokenAnswer* FindLonger(std::string_view token, bool in_paste) const;
+  static void Fill(TokenAnswer& answer, bool in_paste, const std::vector<ParsedEvent>& events);
 
-  using ByteAnswers = std::array<std::optional<std::vector<ParsedEvent>>, 256>;
+  using ByteAnswers = std::array<ByteAnswer, 256>;
   // Outside a paste, inside one.
   std::array<std::vector<Set>, 2> sets_;
   std::array<ByteAnswers, 2> byte_answers_;  // tokens of one byte

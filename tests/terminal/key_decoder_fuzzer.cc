@@ -2,7 +2,6 @@
 // well-formed PC input events, and a flush always takes in everything held.
 // Now and then the same input also goes through a decoder that asks the
 // parser afresh for every token: the answers it keeps must change nothing.
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -21,6 +20,10 @@ extern "C" const char* __asan_default_options() {
 
 namespace {
 
+// The harness's own branches say nothing of the decoder's: they get no
+// coverage, so that libFuzzer counts only the decoder's.
+#define HARNESS __attribute__((no_sanitize("coverage")))
+
 // Ends a paste the input may have left open, so the next input starts afresh.
 constexpr std::string_view PasteEnd = "\x1b[201~";
 
@@ -31,13 +34,13 @@ constexpr unsigned ReferenceEvery = 512;
 // The input after its first byte, in the pieces and at the moments the first
 // byte chooses; checks what the decoder holds and leaves it as it found it:
 // nothing held, no paste open.
-void Decode(pc::KeyDecoder& decoder, std::uint8_t seed, std::string_view bytes,
-            std::vector<pc::InputEvent>& events, std::vector<pc::InputEvent>& after_paste) {
+HARNESS void Decode(pc::KeyDecoder& decoder, std::uint8_t seed, std::string_view bytes,
+                    std::vector<pc::InputEvent>& events, std::vector<pc::InputEvent>& after_paste) {
   events.clear();
   std::int64_t now_ns = 0;
   std::size_t piece = 1 + seed % 7;
   while (!bytes.empty()) {
-    const std::string_view part(bytes.data(), std::min(piece, bytes.size()));
+    const std::string_view part(bytes.data(), piece < bytes.size() ? piece : bytes.size());
     bytes.remove_prefix(part.size());
     decoder.Feed(part, now_ns, events);
     // Bytes held back are taken as they are within the Esc wait, never later.
@@ -61,7 +64,7 @@ void Decode(pc::KeyDecoder& decoder, std::uint8_t seed, std::string_view bytes,
   }
 }
 
-bool Same(const std::vector<pc::InputEvent>& a, const std::vector<pc::InputEvent>& b) {
+HARNESS bool Same(const std::vector<pc::InputEvent>& a, const std::vector<pc::InputEvent>& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (a[i].kind != b[i].kind || a[i].keystroke != b[i].keystroke ||
@@ -83,7 +86,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" HARNESS int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   // The first byte chooses the piece lengths.
   const std::uint8_t seed = data[0];
