@@ -1,10 +1,13 @@
 #include "platform/terminal/renderer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <charconv>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -99,36 +102,78 @@ void AppendColour(std::string& out, bool background, int colour, const TerminalC
   }
 }
 
-// A short escape sequence, built without taking memory.
+// A short escape sequence, built without taking memory, in two words:
+// copied and returned in registers, where an array would be copied
+// through memory (checked under the sanitizers) at every step.
 class ShortSequence {
  public:
-  void Add(char c) { bytes_[size_++] = c; }
-  void Add(std::string_view text) {
+  static constexpr std::size_t Capacity = 15;  // the top byte holds the size
+
+  [[gnu::always_inline]] void Add(char c) {
+    const std::size_t size = Size();
+    assert(size < Capacity);
+    const std::uint64_t byte = static_cast<unsigned char>(c);
+    if (size < 8) {
+      low_ |= byte << 8 * size;
+    } else {
+      high_ |= byte << 8 * (size - 8);
+    }
+    high_ += std::uint64_t{1} << 56;
+  }
+  [[gnu::always_inline]] void Add(std::string_view text) {
     for (const char c : text) Add(c);
   }
-  void AddNumber(int value) {
-    size_ = static_cast<std::size_t>(
-        std::to_chars(bytes_ + size_, bytes_ + sizeof bytes_, value).ptr - bytes_);
+  [[gnu::always_inline]] void AddNumber(int value) {
+    if (value < 0) Add('-');
+    const unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : value;
+    unsigned power = 1;
+    while (magnitude / power >= 10) power *= 10;
+    for (; power > 0; power /= 10) Add(static_cast<char>('0' + magnitude / power % 10));
   }
   void AddCsi(int value, char final) {
     Add("\x1b[");
     AddNumber(value);
     Add(final);
   }
-  std::size_t Size() const { return size_; }
-  std::string_view View() const { return {bytes_, size_}; }
+  std::size_t Size() const { return static_cast<std::size_t>(high_ >> 56); }
+  void AppendTo(std::string& out) const {
+    char text[16];
+    std::memcpy(text, &low_, sizeof low_);
+    std::memcpy(text + 8, &high_, sizeof high_);
+    out.append(text, Size());
+  }
 
  private:
-  char bytes_[32];
+  std::uint64_t low_ = 0, high_ = 0;  // the bytes from the lowest up
+};
+
+// Only the length of a short escape sequence, for the bounds on a way's bytes.
+class SequenceLength {
+ public:
+  [[gnu::always_inline]] void Add(char) { ++size_; }
+  [[gnu::always_inline]] void Add(std::string_view text) { size_ += text.size(); }
+  [[gnu::always_inline]] void AddNumber(int value) {
+    assert(value >= 0);  // the cursor's moves count rows and columns
+    size_ += CsiBytes(value) - 3;
+  }
+  [[gnu::always_inline]] void AddCsi(int value, char) {
+    assert(value >= 0);
+    size_ += CsiBytes(value);
+  }
+  std::size_t Size() const { return size_; }
+
+ private:
   std::size_t size_ = 0;
 };
 
-// The shortest bytes that move the cursor from a place (-1: unknown).
-ShortSequence MoveSequence(int from_row, int from_column, int row, int column) {
+// The shortest bytes that move the cursor from a place (-1: unknown), or
+// only their length.
+template <typename Sequence = ShortSequence>
+Sequence MoveSequence(int from_row, int from_column, int row, int column) {
   struct {
     int row, column;
   } state{from_row, from_column};
-  ShortSequence best;
+  Sequence best;
   if (state.row == row && state.column == column) return best;
   best.Add("\x1b[");
   if (row != 0 || column != 0) {
@@ -139,10 +184,10 @@ ShortSequence MoveSequence(int from_row, int from_column, int row, int column) {
     }
   }
   best.Add('H');
-  const auto consider = [&best](const ShortSequence& candidate) {
+  const auto consider = [&best](const Sequence& candidate) {
     if (candidate.Size() < best.Size()) best = candidate;
   };
-  const auto forward = [](ShortSequence sequence, int count) {
+  const auto forward = [](Sequence sequence, int count) {
     if (count == 1) {
       sequence.Add("\x1b[C");
     } else {
@@ -150,7 +195,7 @@ ShortSequence MoveSequence(int from_row, int from_column, int row, int column) {
     }
     return sequence;
   };
-  ShortSequence candidate;
+  Sequence candidate;
   if (state.row == row) {
     candidate.Add('\r');
     consider(column == 0 ? candidate : forward(candidate, column));
@@ -159,7 +204,7 @@ ShortSequence MoveSequence(int from_row, int from_column, int row, int column) {
     }
     if (state.column > column) {
       const int back = state.column - column;
-      ShortSequence backward;
+      Sequence backward;
       if (back == 1) {
         backward.Add('\b');
       } else {
@@ -174,7 +219,7 @@ ShortSequence MoveSequence(int from_row, int from_column, int row, int column) {
     }
     if (state.column == column) {
       const int rows = row - state.row;
-      ShortSequence vertical;
+      Sequence vertical;
       if (rows == 1) {
         vertical.Add('\n');
       } else {
@@ -262,6 +307,37 @@ bool SameRow(const CellGrid& a, int row_a, const CellGrid& b, int row_b) {
   return SameCells(&a[CellIndex(row_a, 0)], &b[CellIndex(row_b, 0)]);
 }
 
+using BlankRow = std::array<ScreenCell, ScreenColumns>;
+
+// A row of blanks in each background.
+const BlankRow& BlankRowOf(int background) {
+  static const std::array<BlankRow, 8> rows = [] {
+    std::array<BlankRow, 8> all;
+    for (int b = 0; b < 8; ++b) all[b].fill(ScreenCell{' ', static_cast<Pen>(b << 4)});
+    return all;
+  }();
+  return rows[background];
+}
+
+// A row of a cell that fills rows: a blank in a background, or the unknown cell.
+const BlankRow& FillRowOf(const ScreenCell& fill) {
+  static const BlankRow unknown = [] {
+    BlankRow row;
+    row.fill(UnknownCell);
+    return row;
+  }();
+  if (fill == UnknownCell) return unknown;
+  assert(IsBlank(fill) && (fill.pen & ~PenBackground) == 0);
+  return BlankRowOf(fill.pen >> 4);
+}
+
+// Fills rows first..last-1 with a blank or the unknown cell, a row at a
+// time: each store of a cell would be checked under the sanitizers.
+void FillRows(CellGrid& cells, int first, int last, const ScreenCell& fill) {
+  const BlankRow& row = FillRowOf(fill);
+  for (int at = first; at < last; ++at) std::copy(row.begin(), row.end(), &cells[CellIndex(at, 0)]);
+}
+
 // One frame's bytes, appended to out while the state follows the terminal.
 class FrameWriter {
  public:
@@ -296,14 +372,14 @@ class FrameWriter {
   void Erase(int count) {
     out_ += Csi(count, 'X');
     const ScreenCell blank{' ', static_cast<Pen>(*state_.pen & PenBackground)};
-    std::fill_n(state_.cells.begin() + CellIndex(state_.row, state_.column), count, blank);
+    std::copy_n(FillRowOf(blank).begin(), count,
+                state_.cells.begin() + CellIndex(state_.row, state_.column));
   }
 
   // Moves to a changed cell, writing the unchanged cells in between when
   // that is shorter than a cursor move.
   void Reach(int row, int column, const Frame& frame) {
     const CellGrid& target = frame.cells;
-    const ShortSequence move = MoveSequence(state_, row, column);
     if (state_.row == row && state_.column >= 0 && state_.column < column && state_.pen) {
       std::size_t bytes = 0;
       bool same_pen = true;
@@ -311,7 +387,8 @@ class FrameWriter {
         same_pen = Fits(target[CellIndex(row, c)], *state_.pen);
         bytes += caps_.charset->Bytes(target[CellIndex(row, c)].character);
       }
-      if (same_pen && bytes <= move.Size()) {
+      if (same_pen &&
+          bytes <= MoveSequence<SequenceLength>(row, state_.column, row, column).Size()) {
         while (state_.column < column) {
           const int index = CellIndex(row, state_.column);
           Put(target[index], frame.pens[index]);
@@ -319,7 +396,7 @@ class FrameWriter {
         return;
       }
     }
-    Move(row, column, move);
+    Move(row, column);
   }
 
   // Draws what differs in one row; known_different says the row is known
@@ -398,10 +475,10 @@ class FrameWriter {
     const ScreenCell fill = caps_.erase_keeps_colour ? ScreenCell{' ', blank_pen} : UnknownCell;
     if (count > 0) {
       std::copy(row_start(top + rows), row_start(bottom + 1), row_start(top));
-      std::fill(row_start(bottom + 1 - rows), row_start(bottom + 1), fill);
+      FillRows(cells, bottom + 1 - rows, bottom + 1, fill);
     } else {
       std::copy_backward(row_start(top), row_start(bottom + 1 - rows), row_start(bottom + 1));
-      std::fill(row_start(top), row_start(top + rows), fill);
+      FillRows(cells, top, top + rows, fill);
     }
   }
 
@@ -410,13 +487,12 @@ class FrameWriter {
     Move(row, 0);
     if (!state_.pen || (*state_.pen & PenBackground) != (pen & PenBackground)) SetPen(pen);
     out_ += "\x1b[J";
-    std::fill(state_.cells.begin() + CellIndex(row, 0), state_.cells.end(),
-              ScreenCell{' ', static_cast<Pen>(pen & PenBackground)});
+    FillRows(state_.cells, row, ScreenRows, ScreenCell{' ', static_cast<Pen>(pen & PenBackground)});
   }
 
  private:
   void Move(int row, int column, const ShortSequence& move) {
-    out_ += move.View();
+    move.AppendTo(out_);
     state_.row = row;
     state_.column = column;
   }
@@ -436,6 +512,22 @@ struct Plan {
   int top = 0;     // scroll: the region's first row; clear from: the row
   int bottom = 0;  // scroll: the region's last row
   int count = 0;   // scroll: rows up (> 0) or down (< 0)
+};
+
+// The ways tried beside the plain difference, kept without taking memory:
+// the scrolls, a clear, and at most two clears from a row on.
+class Plans {
+ public:
+  void push_back(const Plan& plan) {
+    assert(size_ < plans_.size());
+    plans_[size_++] = plan;
+  }
+  const Plan* begin() const { return plans_.data(); }
+  const Plan* end() const { return plans_.data() + size_; }
+
+ private:
+  std::array<Plan, MaxScrollsTried + 3> plans_;
+  std::size_t size_ = 0;
 };
 
 // A hash of a row's cells, made of 32-byte chunks as SameCells compares them.
@@ -463,14 +555,16 @@ struct RowNumbers {
   std::array<int, ScreenRows> shown, target;
 };
 
-RowNumbers NumberRows(const CellGrid& shown, const CellGrid& target) {
+// same_rows: the rows (a bit each) known to be the same in both, whose
+// target row has the shown row's number.
+RowNumbers NumberRows(const CellGrid& shown, const CellGrid& target, std::uint32_t same_rows) {
   std::array<std::size_t, 2 * ScreenRows> hashes{};
   std::array<const CellGrid*, 2 * ScreenRows> grids{};
   std::array<int, 2 * ScreenRows> numbers{};
   for (int row = 0; row < ScreenRows; ++row) {
     hashes[row] = RowHash(shown, row);
     grids[row] = &shown;
-    hashes[ScreenRows + row] = RowHash(target, row);
+    if ((same_rows & 1u << row) == 0) hashes[ScreenRows + row] = RowHash(target, row);
     grids[ScreenRows + row] = &target;
   }
   // The first row of each content, found by its hash in a small table.
@@ -478,6 +572,10 @@ RowNumbers NumberRows(const CellGrid& shown, const CellGrid& target) {
   std::array<int, Slots> firsts;
   firsts.fill(-1);
   for (int i = 0; i < 2 * ScreenRows; ++i) {
+    if (i >= ScreenRows && (same_rows & 1u << (i - ScreenRows)) != 0) {
+      numbers[i] = numbers[i - ScreenRows];  // the row's content is in the table already
+      continue;
+    }
     numbers[i] = i;
     for (std::size_t slot = hashes[i] % Slots;; slot = (slot + 1) % Slots) {
       const int j = firsts[slot];
@@ -501,7 +599,7 @@ RowNumbers NumberRows(const CellGrid& shown, const CellGrid& target) {
 // or down, each run of rows that the terminal already shows that far away,
 // as a region with the rows that come in; the ones bringing most rows into
 // place first.
-std::vector<Plan> ScrollPlans(const RowNumbers& rows) {
+Plans ScrollPlans(const RowNumbers& rows) {
   // Only a distance from a row not in place to a shown row like it can
   // bring a row into place.
   std::array<std::uint32_t, 2 * ScreenRows> shown_rows{};  // by number, a bit a row
@@ -542,8 +640,7 @@ std::vector<Plan> ScrollPlans(const RowNumbers& rows) {
       std::swap(found[j], found[j - 1]);
     }
   }
-  std::vector<Plan> plans;
-  plans.reserve(MaxScrollsTried + 3);  // and the clears
+  Plans plans;
   for (std::size_t i = 0; i < found.size() && i < MaxScrollsTried; ++i) {
     plans.push_back(found[i].second);
   }
@@ -562,6 +659,7 @@ std::string ShapeSequence(CursorShape shape, const TerminalCaps& caps) {
 struct PenNeed {
   Pen pen = 0;
   bool exact = true;
+  std::uint8_t unused = 0;  // no padding: copied as one word
 };
 
 // The least bytes of any way from one pen to another. Each attribute that
@@ -705,16 +803,16 @@ RowDraw DrawOf(const Frame& frame, int row, const ScreenCell* shown, bool erases
   return draw;
 }
 
-using BlankRow = std::array<ScreenCell, ScreenColumns>;
-
-// A row of blanks in each background.
-const BlankRow& BlankRowOf(int background) {
-  static const std::array<BlankRow, 8> rows = [] {
-    std::array<BlankRow, 8> all;
-    for (int b = 0; b < 8; ++b) all[b].fill(ScreenCell{' ', static_cast<Pen>(b << 4)});
-    return all;
-  }();
-  return rows[background];
+// Are eight cells the same? (As SameCells compares them.)
+constexpr int BlankChunkCells = 8;
+static_assert(ScreenColumns % BlankChunkCells == 0);
+bool SameChunk(const ScreenCell* a, const ScreenCell* b) {
+  using Chunk [[gnu::vector_size(BlankChunkCells * sizeof(ScreenCell))]] = std::uint64_t;
+  Chunk left, right;
+  std::memcpy(&left, a, sizeof left);
+  std::memcpy(&right, b, sizeof right);
+  const Chunk differ = left ^ right;
+  return (differ[0] | differ[1] | differ[2] | differ[3]) == 0;
 }
 
 // The blanks of a frame by background, counted row by row.
@@ -724,33 +822,46 @@ struct FrameBlanks {
   std::array<int, ScreenRows + 1> common_from{};
 };
 
-FrameBlanks BlanksOf(const Frame& frame) {
+// numbers, where known, says which rows are alike: a row like one above
+// has its blanks, whose pens are known by then.
+FrameBlanks BlanksOf(const Frame& frame, const RowNumbers* numbers = nullptr) {
   std::array<std::array<int, 8>, ScreenRows> row_counts{};
   std::array<int, 8> counts{};
   std::array<Pen, 8> pens{};
+  std::array<int, 2 * ScreenRows> counted_in;  // by number, the row counted, else -1
+  counted_in.fill(-1);
   FrameBlanks blanks;
   for (int row = 0; row < ScreenRows; ++row) {
+    if (numbers != nullptr) {
+      const int like = counted_in[numbers->target[row]];
+      if (like >= 0) {
+        for (int background = 0; background < 8; ++background) {
+          row_counts[row][background] = row_counts[like][background];
+          counts[background] += row_counts[like][background];
+        }
+        continue;
+      }
+      counted_in[numbers->target[row]] = row;
+    }
     const int first = CellIndex(row, 0);
     const ScreenCell* cells = &frame.cells[first];
-    // Runs of blanks in the background of the row's first cell are counted
+    // Eight blanks in the background of the row's first cell are counted
     // at once, the other cells one by one.
     const int first_background = (cells[0].pen & PenBackground) >> 4;
     const ScreenCell* blank_row = BlankRowOf(first_background).data();
-    for (int column = 0; column < ScreenColumns;) {
-      const int end = FirstDifference(cells, blank_row, column);
-      if (end > column) {
+    for (int column = 0; column < ScreenColumns; column += BlankChunkCells) {
+      if (SameChunk(cells + column, blank_row + column)) {
         if (counts[first_background] == 0) pens[first_background] = frame.pens[first + column];
-        counts[first_background] += end - column;
-        row_counts[row][first_background] += end - column;
-        column = end;
+        counts[first_background] += BlankChunkCells;
+        row_counts[row][first_background] += BlankChunkCells;
         continue;
       }
-      if (IsBlank(cells[column])) {
-        const int background = (cells[column].pen & PenBackground) >> 4;
-        if (counts[background]++ == 0) pens[background] = frame.pens[first + column];
+      for (int cell = column; cell < column + BlankChunkCells; ++cell) {
+        if (!IsBlank(cells[cell])) continue;
+        const int background = (cells[cell].pen & PenBackground) >> 4;
+        if (counts[background]++ == 0) pens[background] = frame.pens[first + cell];
         ++row_counts[row][background];
       }
-      ++column;
     }
   }
   const auto most = std::max_element(counts.begin(), counts.end());
@@ -767,8 +878,9 @@ FrameBlanks BlanksOf(const Frame& frame) {
 class RowCosts {
  public:
   RowCosts(const TerminalState& before, const Frame& frame, const TerminalCaps& caps,
-           std::optional<Pen> common_pen)
-      : before_(before),
+           std::optional<Pen> common_pen, const RowNumbers& numbers)
+      : numbers_(numbers),
+        before_(before),
         frame_(frame),
         erases_(caps.erase_keeps_colour),
         charset_(*caps.charset),
@@ -777,29 +889,42 @@ class RowCosts {
     if (common_pen && erases_ && caps.columns == ScreenColumns && caps.rows == ScreenRows) {
       cleared_to_ = BlankRowOf((*common_pen & PenBackground) >> 4).data();
     }
+    std::array<int, 2 * ScreenRows> first_of;  // by number
+    first_of.fill(-1);
+    for (int row = 0; row < ScreenRows; ++row) {
+      int& first = first_of[numbers.target[row]];
+      if (first < 0) first = row;
+      first_like_[row] = first;
+    }
   }
 
   const PenChangeBytes& Pens() const { return pens_; }
 
   const RowDraw& AsTheyAre(int row) {
     if ((as_they_are_made_ & 1u << row) == 0) {
-      as_they_are_[row] =
-          DrawOf(frame_, row, &before_.cells[CellIndex(row, 0)], erases_, charset_, pens_);
+      // Made in place: a copy would go through memory, checked under the sanitizers.
+      ::new (static_cast<void*>(&as_they_are_[row].draw)) RowDraw(
+          numbers_.target[row] == numbers_.shown[row]
+              ? RowDraw{}  // the same row: nothing to write
+              : DrawOf(frame_, row, &before_.cells[CellIndex(row, 0)], erases_, charset_, pens_));
       as_they_are_made_ |= 1u << row;
     }
-    return as_they_are_[row];
+    return as_they_are_[row].draw;
   }
 
   const RowDraw& Cleared(int row) {
+    row = first_like_[row];  // what a row costs after a clear depends on its cells alone
     if ((cleared_made_ & 1u << row) == 0) {
-      cleared_[row] = DrawOf(frame_, row, cleared_to_, erases_, charset_, pens_);
+      ::new (static_cast<void*>(&cleared_[row].draw))
+          RowDraw(DrawOf(frame_, row, cleared_to_, erases_, charset_, pens_));
       cleared_made_ |= 1u << row;
     }
-    return cleared_[row];
+    return cleared_[row].draw;
   }
 
   // A row that a scroll moves here from another.
   RowDraw Moved(int row, int from) const {
+    if (numbers_.target[row] == numbers_.shown[from]) return {};  // moved to where it belongs
     return DrawOf(frame_, row, &before_.cells[CellIndex(from, 0)], erases_, charset_, pens_);
   }
 
@@ -812,15 +937,22 @@ class RowCosts {
   }
 
  private:
+  const RowNumbers& numbers_;  // equal rows of the screen before and the frame
   const TerminalState& before_;
   const Frame& frame_;
   bool erases_;
   const OutputCharset& charset_;
   PenChangeBytes pens_;
   const ScreenCell* cleared_to_ = nullptr;
-  std::array<RowDraw, ScreenRows> as_they_are_;
-  std::array<RowDraw, ScreenRows> cleared_;
-  std::uint32_t as_they_are_made_ = 0, cleared_made_ = 0;  // a bit a row
+  std::array<int, ScreenRows> first_like_;  // the first row of the frame with the same cells
+  // A row's costs, made when first asked for (a bit a row says which).
+  union Slot {
+    Slot() {}
+    RowDraw draw;
+  };
+  std::array<Slot, ScreenRows> as_they_are_;
+  std::array<Slot, ScreenRows> cleared_;
+  std::uint32_t as_they_are_made_ = 0, cleared_made_ = 0;
 };
 
 }  // namespace
@@ -848,18 +980,74 @@ CellLook LookOf(std::uint8_t character, std::uint8_t attribute, bool mono, const
   return CellLookOf(character, attribute, mono, caps, blink_visible);
 }
 
+namespace {
+
+// How a cell of each attribute shows, for one kind of screen: its pen, the
+// pen it shows a blank in, whether its character shows as a blank (a blink
+// in its hidden phase) and whether the renderer blinks it.
+struct AttributeLook {
+  Pen pen = 0;
+  Pen blank_pen = 0;
+  bool hides = false;
+  bool blinks = false;
+};
+using AttributeLooks = std::array<AttributeLook, 256>;
+
+// The looks of every attribute, made once from the cell's look for each
+// mode, blinker and blink phase.
+const AttributeLooks& AttributeLooksOf(bool mono, bool renderer_blinks, bool blink_visible) {
+  static const std::array<AttributeLooks, 8> all = [] {
+    std::array<AttributeLooks, 8> tables{};
+    for (int kind = 0; kind < 8; ++kind) {
+      TerminalCaps caps;
+      caps.blink = (kind & 2) != 0 ? BlinkBy::Renderer : BlinkBy::Terminal;
+      for (int attribute = 0; attribute < 256; ++attribute) {
+        const auto code = static_cast<std::uint8_t>(attribute);
+        const CellLook letter = CellLookOf('A', code, (kind & 1) != 0, caps, (kind & 4) != 0);
+        const CellLook blank = CellLookOf(' ', code, (kind & 1) != 0, caps, (kind & 4) != 0);
+        tables[kind][attribute] = {letter.pen, blank.cell.pen, letter.cell.character == ' ',
+                                   letter.blinks};
+      }
+    }
+    return tables;
+  }();
+  return all[(mono ? 1 : 0) | (renderer_blinks ? 2 : 0) | (blink_visible ? 4 : 0)];
+}
+
+}  // namespace
+
 Frame FrameOf(const Display& display, const TerminalCaps& caps, bool blink_visible) {
   static_assert(ColourBufferBytes >= ShownBytes && MonoBufferBytes >= ShownBytes);
   Frame frame;
-  const bool mono = display.Mode() == ModeMonochrome;
+  const AttributeLooks& looks = AttributeLooksOf(display.Mode() == ModeMonochrome,
+                                                 caps.blink == BlinkBy::Renderer, blink_visible);
   const std::uint8_t* bytes = display.Current().Data();
-  for (int index = 0; index < CellCount; ++index) {
-    const CellLook look =
-        CellLookOf(bytes[2 * index], bytes[2 * index + 1], mono, caps, blink_visible);
-    frame.cells[index] = look.cell;
-    frame.pens[index] = look.pen;
-    frame.blinks = frame.blinks || look.blinks;
+  bool blinks = false;
+  // Four cells at a time, in words: each access to memory is checked under
+  // the sanitizers. A cell is its character, a zero byte and its pen.
+  static_assert(sizeof(ScreenCell) == 4 && offsetof(ScreenCell, pen) == 2);
+  static_assert(std::endian::native == std::endian::little);
+  constexpr int Group = 4;
+  static_assert(CellCount % Group == 0);
+  for (int index = 0; index < CellCount; index += Group) {
+    std::uint64_t memory;
+    std::memcpy(&memory, bytes + 2 * index, sizeof memory);
+    std::uint64_t first_cells = 0, last_cells = 0, pens = 0;
+    for (int i = 0; i < Group; ++i) {
+      const auto code = static_cast<std::uint8_t>(memory >> 16 * i);
+      const AttributeLook& look = looks[static_cast<std::uint8_t>(memory >> (16 * i + 8))];
+      const bool blank = code == 0 || code == ' ' || look.hides;
+      const std::uint64_t cell =
+          blank ? ' ' | std::uint64_t{look.blank_pen} << 16 : code | std::uint64_t{look.pen} << 16;
+      (i < 2 ? first_cells : last_cells) |= cell << 32 * (i % 2);
+      pens |= std::uint64_t{look.pen} << 16 * i;
+      blinks |= look.blinks && code != 0 && code != ' ';
+    }
+    std::memcpy(static_cast<void*>(&frame.cells[index]), &first_cells, sizeof first_cells);
+    std::memcpy(static_cast<void*>(&frame.cells[index + 2]), &last_cells, sizeof last_cells);
+    std::memcpy(&frame.pens[index], &pens, sizeof pens);
   }
+  frame.blinks = blinks;
   frame.cursor = display.Cursor();
   return frame;
 }
@@ -871,7 +1059,9 @@ std::string PenChange(std::optional<Pen> from, Pen to, const TerminalCaps& caps)
 }
 
 std::string CursorMove(const TerminalState& state, int row, int column) {
-  return std::string(MoveSequence(state, row, column).View());
+  std::string out;
+  MoveSequence(state, row, column).AppendTo(out);
+  return out;
 }
 
 std::string DefaultCursorShape(const TerminalCaps& caps) {
@@ -925,11 +1115,12 @@ void RenderPlan(TerminalState& state, const Frame& frame, const TerminalCaps& ca
       AppendPenChange(out, std::nullopt, *blank_pen, caps);
       out += "\x1b[H\x1b[2J";
       state.pen = *blank_pen;
-      state.cells.fill(ScreenCell{' ', static_cast<Pen>(*blank_pen & PenBackground)});
+      FillRows(state.cells, 0, ScreenRows,
+               ScreenCell{' ', static_cast<Pen>(*blank_pen & PenBackground)});
     } else {
       out += "\x1b[0m\x1b[H\x1b[2J";
       out += PaintMargin(caps);
-      state.cells.fill(UnknownCell);
+      FillRows(state.cells, 0, ScreenRows, UnknownCell);
       state.pen.reset();
     }
   }
@@ -980,10 +1171,9 @@ void RenderPlan(TerminalState& state, const Frame& frame, const TerminalCaps& ca
 }
 
 // The other ways worth trying beside a plain difference.
-std::vector<Plan> OtherPlans(const TerminalState& state, const Frame& frame,
-                             const TerminalCaps& caps, const FrameBlanks& blanks,
-                             std::uint32_t same_rows) {
-  std::vector<Plan> plans = ScrollPlans(NumberRows(state.cells, frame.cells));
+Plans OtherPlans(const RowNumbers& numbers, const TerminalCaps& caps, const FrameBlanks& blanks,
+                 std::uint32_t same_rows) {
+  Plans plans = ScrollPlans(numbers);
   plans.push_back({Plan::Kind::Clear});
   // A clear to the end of the screen fills with the current background
   // only where erases keep the colour, and on a bigger terminal it would
@@ -1036,7 +1226,8 @@ std::size_t LeastBytes(const Plan& plan, const TerminalCaps& caps, std::optional
   const auto move = [&](int row, int column) -> std::size_t {
     if (last_row < 0) return 0;
     if (cursor_column == -2) return row == last_row + 1 ? 1 : 4;
-    const std::size_t shortest = MoveSequence(last_row, cursor_column, row, column).Size();
+    const std::size_t shortest =
+        MoveSequence<SequenceLength>(last_row, cursor_column, row, column).Size();
     if (row != last_row) return shortest;
     return std::min(shortest, static_cast<std::size_t>(column - cursor_column));  // or write over
   };
@@ -1092,32 +1283,90 @@ std::size_t LeastBytes(const Plan& plan, const TerminalCaps& caps, std::optional
   }
   // Then the cursor goes to its place, from where it is if that is known.
   if (CursorShown(cursor) && last_row >= 0 && cursor_column != -2) {
-    bytes += MoveSequence(last_row, cursor_column, cursor.row, cursor.column).Size();
+    bytes +=
+        MoveSequence<SequenceLength>(last_row, cursor_column, cursor.row, cursor.column).Size();
   }
   return bytes;
 }
 
 }  // namespace
 
+// What the terminal showed before the plain difference was drawn, kept
+// without a copy of the whole screen: the difference draws only the rows
+// that differ, so the others are the same after it.
+class StateBefore {
+ public:
+  StateBefore(const TerminalState& state, std::uint32_t same_rows)
+      : same_rows_(same_rows),
+        row_(state.row),
+        column_(state.column),
+        pen_(state.pen),
+        cursor_visible_(state.cursor_visible),
+        cursor_shape_(state.cursor_shape) {
+    // All that a state holds besides its cells is kept here: a field more
+    // and this no longer builds.
+    [[maybe_unused]] const auto& [known, cells, row, column, pen, visible, shape] = state;
+    assert(known);
+    ForDrawnRows([&](std::size_t first) {
+      std::copy_n(state.cells.begin() + first, ScreenColumns, rows_.begin() + first);
+    });
+  }
+
+  // The state before, made from the one after the difference.
+  void Into(TerminalState& before, const TerminalState& after) const {
+    before = after;
+    before.row = row_;
+    before.column = column_;
+    before.pen = pen_;
+    before.cursor_visible = cursor_visible_;
+    before.cursor_shape = cursor_shape_;
+    ForDrawnRows([&](std::size_t first) {
+      std::copy_n(rows_.begin() + first, ScreenColumns, before.cells.begin() + first);
+    });
+  }
+
+ private:
+  template <typename Each>
+  void ForDrawnRows(Each each) const {
+    for (int row = 0; row < ScreenRows; ++row) {
+      if ((same_rows_ & 1u << row) == 0) each(static_cast<std::size_t>(CellIndex(row, 0)));
+    }
+  }
+
+  // The rows the difference draws, where they are in a grid; kept from frame to frame.
+  static thread_local CellGrid rows_;
+  std::uint32_t same_rows_;
+  int row_, column_;
+  std::optional<Pen> pen_;
+  std::optional<bool> cursor_visible_;
+  std::optional<CursorShape> cursor_shape_;
+};
+
+thread_local CellGrid StateBefore::rows_;
+
 // The shortest of the ways found: the plain difference, a clear and redraw,
 // a clear from a row on, or a scroll of any region by any count first. A
 // way that cannot be shorter than the best so far is not drawn at all.
-std::string RenderFrame(TerminalState& state, const Frame& frame, const TerminalCaps& caps) {
-  std::string out;
+void RenderFrame(TerminalState& state, const Frame& frame, const TerminalCaps& caps,
+                 std::string& out) {
+  out.clear();
   if (!state.known) {
     RenderPlan(state, frame, caps, {Plan::Kind::Clear}, BlanksOf(frame).common_pen, 0, out);
   } else {
-    const TerminalState before = state;
     const std::uint32_t same_rows = SameRows(state, frame);
+    const StateBefore kept(state, same_rows);
     RenderPlan(state, frame, caps, {}, std::nullopt, same_rows, out);
     if (out.size() > TryOtherWaysAbove) {
-      const FrameBlanks blanks = BlanksOf(frame);
-      RowCosts costs(before, frame, caps, blanks.common_pen);
+      thread_local TerminalState before;
+      kept.Into(before, state);
+      const RowNumbers numbers = NumberRows(before.cells, frame.cells, same_rows);
+      const FrameBlanks blanks = BlanksOf(frame, &numbers);
+      RowCosts costs(before, frame, caps, blanks.common_pen, numbers);
       const std::size_t cursor_bytes = CursorBytes(before, frame.cursor, caps);
       // The ways tried are drawn in memory kept from frame to frame.
       thread_local TerminalState trial;
       thread_local std::string bytes;
-      for (const Plan& plan : OtherPlans(before, frame, caps, blanks, same_rows)) {
+      for (const Plan& plan : OtherPlans(numbers, caps, blanks, same_rows)) {
         const std::size_t least = LeastBytes(plan, caps, blanks.common_pen, costs, frame.cursor,
                                              cursor_bytes, out.size());
         if (least >= out.size()) continue;
@@ -1137,6 +1386,11 @@ std::string RenderFrame(TerminalState& state, const Frame& frame, const Terminal
     out.insert(0, "\x1b[?2026h");
     out += "\x1b[?2026l";
   }
+}
+
+std::string RenderFrame(TerminalState& state, const Frame& frame, const TerminalCaps& caps) {
+  std::string out;
+  RenderFrame(state, frame, caps, out);
   return out;
 }
 

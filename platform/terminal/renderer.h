@@ -75,6 +75,10 @@ struct TerminalState {
 
 // The bytes that make the terminal show the frame; state becomes the result.
 std::string RenderFrame(TerminalState& state, const Frame& frame, const TerminalCaps& caps);
+// The same into out (its old contents replaced), whose memory a caller
+// drawing frame after frame keeps.
+void RenderFrame(TerminalState& state, const Frame& frame, const TerminalCaps& caps,
+                 std::string& out);
 
 // The select graphic rendition sequence that goes from one pen to another
 // (from nothing: resets first); empty when they are the same.

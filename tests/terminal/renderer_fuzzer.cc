@@ -122,6 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // frame of the whole display.
   static pc::Frame frame;
   frame = first.frame;
+  static std::string bytes;  // each frame's, in memory kept from input to input
   // Each frame: a cursor byte pair, then (offset, value) pairs up to a 0xFF marker.
   std::size_t pos = 1;
   while (pos + 2 <= size) {
@@ -143,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     ++pos;
     frame.cursor = display.Cursor();
-    const std::string bytes = pc::RenderFrame(state, frame, caps);
+    pc::RenderFrame(state, frame, caps, bytes);
     CheckControlBytes(bytes);
     terminal.Feed(bytes);
     if (compared) CheckShows(terminal, shown, display.Cursor(), mono);
