@@ -8,13 +8,9 @@
 namespace pc {
 namespace {
 
-// Whether every byte is ASCII, which every character set here keeps as it is.
-bool IsAscii(std::string_view bytes) {
-  unsigned char any = 0;
-  for (const char *byte = bytes.data(), *end = byte + bytes.size(); byte != end; ++byte) {
-    any |= static_cast<unsigned char>(*byte);
-  }
-  return (any & 0x80) == 0;
+// The bytes that follow a UTF-8 character's first byte.
+int ContinuationBytes(unsigned char first) {
+  return first >= 0xF0 ? 3 : first >= 0xE0 ? 2 : first >= 0xC0 ? 1 : 0;
 }
 
 }  // namespace
@@ -52,8 +48,32 @@ std::string_view InputCharset::Converted(std::string_view bytes, std::string& sc
   // The bytes stay as they are up to the first that changes; from there the
   // form is made in the scratch string.
   if (bytes.empty()) return bytes;
-  if (IsAscii(bytes)) {
+  // One look at every byte: whether any is not ASCII, and whether any is
+  // 80h-9Fh, which a UTF-8 locale changes where it continues no character.
+  const char* const begin = bytes.data();
+  const char* const end = begin + bytes.size();
+  unsigned high = 0, c1 = 0;
+  for (const char* at = begin; at != end; ++at) {
+    const auto byte = static_cast<unsigned char>(*at);
+    high |= byte;
+    c1 |= static_cast<unsigned>((byte & 0xE0) == 0x80);
+  }
+  if ((high & 0x80) == 0) {
     continuation_bytes_ = 0;
+    return bytes;
+  }
+  if (utf8_ && c1 == 0) {
+    // Nothing changes; the character under way at the end is the one that
+    // the last byte that continues none starts.
+    const char* first = end;
+    int continuing = 0;
+    while (first != begin && (static_cast<unsigned char>(first[-1]) & 0xC0) == 0x80) {
+      --first;
+      ++continuing;
+    }
+    const int expected = first == begin ? continuation_bytes_
+                                        : ContinuationBytes(static_cast<unsigned char>(first[-1]));
+    continuation_bytes_ = continuing >= expected ? 0 : expected - continuing;
     return bytes;
   }
   bool copying = false;
@@ -65,7 +85,7 @@ std::string_view InputCharset::Converted(std::string_view bytes, std::string& sc
     } else if (continuation_bytes_ > 0 && byte >= 0x80 && byte < 0xC0) {
       --continuation_bytes_;
     } else {
-      continuation_bytes_ = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : byte >= 0xC0 ? 1 : 0;
+      continuation_bytes_ = ContinuationBytes(byte);
       changes = byte >= 0x80 && byte < 0xA0;  // a meta key's control
     }
     if (changes && !copying) {

@@ -546,27 +546,30 @@ void KeyDecoder::Take(const ParsedEvent& event) {
 // Pasted text, character by character, as if typed: a line break is Enter,
 // a tab is Tab, other control characters are dropped.
 void KeyDecoder::TakePaste(std::string_view bytes, bool final) {
-  paste_.append(bytes);
-  std::size_t pos = 0;
-  while (pos < paste_.size()) {
-    const std::size_t before = pos;
-    const std::optional<char32_t> character = DecodeUtf8(paste_, pos);
-    if (pos == before) break;  // the rest of the character is still to come
-    if (!character) continue;
-    const bool after_cr = paste_after_cr_;
-    paste_after_cr_ = *character == '\r';
-    if (*character == '\n' && after_cr) continue;
-    std::optional<InputEvent> mapped;
-    if (*character == '\r' || *character == '\n') {
-      mapped = EventForNamedKey(Key::Enter, {}, now_ns_);
-    } else if (*character == '\t') {
-      mapped = EventForNamedKey(Key::Tab, {}, now_ns_);
-    } else {
-      mapped = EventForCharacter(*character, {}, now_ns_);
+  // With no new bytes, what is held is still the start of one character.
+  if (!bytes.empty()) {
+    paste_.append(bytes);
+    std::size_t pos = 0;
+    while (pos < paste_.size()) {
+      const std::size_t before = pos;
+      const std::optional<char32_t> character = DecodeUtf8(paste_, pos);
+      if (pos == before) break;  // the rest of the character is still to come
+      if (!character) continue;
+      const bool after_cr = paste_after_cr_;
+      paste_after_cr_ = *character == '\r';
+      if (*character == '\n' && after_cr) continue;
+      std::optional<InputEvent> mapped;
+      if (*character == '\r' || *character == '\n') {
+        mapped = EventForNamedKey(Key::Enter, {}, now_ns_);
+      } else if (*character == '\t') {
+        mapped = EventForNamedKey(Key::Tab, {}, now_ns_);
+      } else {
+        mapped = EventForCharacter(*character, {}, now_ns_);
+      }
+      if (mapped) events_->push_back(*mapped);
     }
-    if (mapped) events_->push_back(*mapped);
+    paste_.erase(0, pos);
   }
-  paste_.erase(0, pos);
   if (final) {
     paste_.clear();
     paste_after_cr_ = false;

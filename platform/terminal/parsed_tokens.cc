@@ -15,15 +15,18 @@ std::size_t HashOf(std::string_view token) {
 
 // Whether a kept token is the one given, eight bytes at a time.
 bool SameToken(const std::string& kept, std::string_view token) {
-  if (kept.size() != token.size()) return false;
+  const std::size_t size = token.size();
+  if (kept.size() != size) return false;
+  const char* const a = kept.data();
+  const char* const b = token.data();
   std::size_t pos = 0;
-  for (std::uint64_t a, b; pos + sizeof a <= token.size(); pos += sizeof a) {
-    std::memcpy(&a, kept.data() + pos, sizeof a);
-    std::memcpy(&b, token.data() + pos, sizeof b);
-    if (a != b) return false;
+  for (std::uint64_t word_a, word_b; pos + sizeof word_a <= size; pos += sizeof word_a) {
+    std::memcpy(&word_a, a + pos, sizeof word_a);
+    std::memcpy(&word_b, b + pos, sizeof word_b);
+    if (word_a != word_b) return false;
   }
-  for (; pos < token.size(); ++pos) {
-    if (kept[pos] != token[pos]) return false;
+  for (; pos < size; ++pos) {
+    if (a[pos] != b[pos]) return false;
   }
   return true;
 }
@@ -37,8 +40,11 @@ const TokenAnswer* ParsedTokens::FindLonger(std::string_view token, bool in_past
   const std::vector<Set>& sets = sets_[in_paste ? 1 : 0];
   if (sets.empty() || token.empty()) return nullptr;
   const std::size_t hash = HashOf(token);
-  for (const Kept& kept : sets[hash & (sets.size() - 1)].kept) {
-    if (kept.hash == hash && SameToken(kept.token, token)) return &kept.answer;
+  const Set& set = sets[hash & (sets.size() - 1)];
+  for (std::size_t way = 0; way < Ways; ++way) {
+    if (set.hashes[way] == hash && SameToken(set.kept[way].token, token)) {
+      return &set.kept[way].answer;
+    }
   }
   return nullptr;
 }
@@ -71,17 +77,17 @@ void ParsedTokens::Keep(std::string_view token, bool in_paste,
   if (sets.empty()) sets.resize(SetCount);
   const std::size_t hash = HashOf(token);
   Set& set = sets[hash & (sets.size() - 1)];
-  Kept* place = nullptr;
-  for (Kept& kept : set.kept) {
-    if (kept.hash == hash && SameToken(kept.token, token)) place = &kept;
+  std::size_t place = Ways;
+  for (std::size_t way = 0; way < Ways; ++way) {
+    if (set.hashes[way] == hash && SameToken(set.kept[way].token, token)) place = way;
   }
-  if (place == nullptr) {
-    place = &set.kept[set.oldest];
+  if (place == Ways) {
+    place = set.oldest;
     set.oldest = (set.oldest + 1) % Ways;
   }
-  place->hash = hash;
-  place->token.assign(token);
-  Fill(place->answer, in_paste, events);
+  set.hashes[place] = hash;
+  set.kept[place].token.assign(token);
+  Fill(set.kept[place].answer, in_paste, events);
 }
 
 void ParsedTokens::KeepEscApart(std::string_view esc_and_token, bool in_paste) {

@@ -59,11 +59,12 @@ class ParsedTokens {
   // so a long run neither grows it nor loses all answers at once.
   static constexpr std::size_t MaxTokens = 4096;
 
-  // The answer kept for the token in the paste state, or null.
-  const TokenAnswer* Find(std::string_view token, bool in_paste) const {
+  // The answer kept for the token in the paste state, or null. (Asked for
+  // every token: built into the caller.)
+  [[gnu::always_inline]] const TokenAnswer* Find(std::string_view token, bool in_paste) const {
     return token.size() == 1 ? FindByte(*token.data(), in_paste) : FindLonger(token, in_paste);
   }
-  const TokenAnswer* FindByte(char token, bool in_paste) const {
+  [[gnu::always_inline]] const TokenAnswer* FindByte(char token, bool in_paste) const {
     const ByteAnswer& answer = byte_answers_[in_paste ? 1 : 0][static_cast<unsigned char>(token)];
     return answer.kept ? &answer.answer : nullptr;
   }
@@ -81,7 +82,6 @@ class ParsedTokens {
   static constexpr std::size_t SetCount = MaxTokens / Ways;
   static_assert((SetCount & (SetCount - 1)) == 0, "a hash picks a set with a mask");
   struct Kept {
-    std::size_t hash = 0;
     std::string token;  // empty while the place is free
     TokenAnswer answer;
   };
@@ -90,6 +90,7 @@ class ParsedTokens {
     TokenAnswer answer;
   };
   struct Set {
+    std::array<std::size_t, Ways> hashes{};  // of the tokens kept, side by side
     std::array<Kept, Ways> kept;
     std::size_t oldest = 0;  // the one a new answer replaces
   };
