@@ -272,6 +272,35 @@ TEST(KeyDecoder, SequencesSplitAnywhereDecodeWhole) {
   }
 }
 
+// Bytes 80h-9Fh that continue a UTF-8 character begun in an earlier read
+// are the character's, not Alt with a control: every split into three
+// reads decodes as the bytes do whole.
+TEST(KeyDecoder, CharactersSplitAnywhereDecodeWhole) {
+  const std::string rows[] = {
+      "\xe2\x94\x82",               // U+2502, the box drawing's vertical line
+      "a\xc3\xa9\xe2\x96\x91\x9b",  // a, e acute, light shade, then a lone 9Bh
+      "\xe2\xa0\x80\xc2\x82",       // U+2800 (no PC key), then U+0082
+      "\xf0\xa0\x80\x80\xf0\x9f\x98\x80"
+      "b",  // four-byte characters, then b
+  };
+  for (const std::string& bytes : rows) {
+    const std::string whole = Decode(bytes);
+    for (std::size_t first = 1; first < bytes.size(); ++first) {
+      for (std::size_t second = first; second < bytes.size(); ++second) {
+        KeyDecoder decoder;
+        std::vector<InputEvent> events;
+        decoder.Feed(bytes.substr(0, first), 0, events);
+        decoder.Feed(bytes.substr(first, second - first), 0, events);
+        decoder.Feed(bytes.substr(second), 0, events);
+        decoder.Flush(KeyDecoder::EscTimeoutNs, events);
+        EXPECT_EQ(Describe(events), whole) << "split at " << first << " and " << second;
+      }
+    }
+  }
+  EXPECT_EQ(Decode("\xe2\x94\x82"), "B3/00");
+  EXPECT_EQ(Decode(rows[1]), "61/1E 82/00 B0/00 00/01");
+}
+
 TEST(KeyDecoder, PastedTextArrivesWholeAndInOrder) {
   EXPECT_EQ(Decode("\x1b[200~ab\r\nc\xc3\xa9\td\nx\x1b"
                    "b\x1b[201~"),
