@@ -24,11 +24,34 @@ constexpr std::size_t TryOtherWaysAbove = 32;
 // Scrolls tried by bytes, the ones that bring the most rows into place first.
 constexpr std::size_t MaxScrollsTried = 6;
 
-void AppendNumber(std::string& out, int value) {
+template <typename Out>
+void AppendNumber(Out& out, int value) {
   char digits[12];
   const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
   out.append(digits, end);
 }
+
+// The text of one select graphic rendition sequence, gathered before it
+// goes to the frame's bytes in one piece: each append to a string is a
+// copy checked under the sanitizers.
+class SgrText {
+ public:
+  static constexpr std::size_t Capacity = 64;  // the longest: a reset with two true colours
+
+  void operator+=(char c) {
+    assert(size_ < Capacity);
+    bytes_[size_++] = c;
+  }
+  void operator+=(std::string_view text) { append(text.data(), text.data() + text.size()); }
+  void append(const char* begin, const char* end) {
+    for (; begin != end; ++begin) *this += *begin;
+  }
+  void AppendTo(std::string& out) const { out.append(bytes_, size_); }
+
+ private:
+  char bytes_[Capacity];
+  std::size_t size_ = 0;
+};
 
 // The length of a control sequence with one number: ESC [ digits final.
 std::size_t CsiBytes(int value) {
@@ -76,7 +99,8 @@ bool Fits(const ScreenCell& cell, Pen pen) {
          (IsBlank(cell) && (pen & PenBackground) == cell.pen && (pen & PenUnderline) == 0);
 }
 
-void AppendColour(std::string& out, bool background, int colour, const TerminalCaps& caps) {
+template <typename Out>
+void AppendColour(Out& out, bool background, int colour, const TerminalCaps& caps) {
   switch (caps.colour) {
     case ColourDepth::TrueColour: {
       const Rgb rgb = CgaColour(colour);
@@ -238,8 +262,10 @@ ShortSequence MoveSequence(const TerminalState& state, int row, int column) {
 
 // The select graphic rendition sequence that goes from one pen to another,
 // appended to out.
-void AppendPenChange(std::string& out, std::optional<Pen> from, Pen to, const TerminalCaps& caps) {
+void AppendPenChange(std::string& bytes, std::optional<Pen> from, Pen to,
+                     const TerminalCaps& caps) {
   if (from && *from == to) return;
+  SgrText out;
   out += "\x1b[";
   bool first = true;
   const auto add = [&out, &first](auto&& append) {
@@ -260,6 +286,7 @@ void AppendPenChange(std::string& out, std::optional<Pen> from, Pen to, const Te
     add([&] { out += underline ? "4" : "24"; });
   }
   out += 'm';
+  out.AppendTo(bytes);
 }
 
 int CellIndex(int row, int column) {
@@ -319,23 +346,26 @@ const BlankRow& BlankRowOf(int background) {
   return rows[background];
 }
 
-// A row of a cell that fills rows: a blank in a background, or the unknown cell.
-const BlankRow& FillRowOf(const ScreenCell& fill) {
-  static const BlankRow unknown = [] {
-    BlankRow row;
-    row.fill(UnknownCell);
-    return row;
+// A whole screen of a cell that fills rows, a blank in a background or the
+// unknown cell, to fill rows from in one copy: each store of a cell, and
+// each copy, is checked under the sanitizers.
+const CellGrid& FilledScreenOf(const ScreenCell& fill) {
+  static const std::array<CellGrid, 9> screens = [] {
+    std::array<CellGrid, 9> all;
+    for (int b = 0; b < 8; ++b) all[b].fill(ScreenCell{' ', static_cast<Pen>(b << 4)});
+    all[8].fill(UnknownCell);
+    return all;
   }();
-  if (fill == UnknownCell) return unknown;
+  if (fill == UnknownCell) return screens[8];
   assert(IsBlank(fill) && (fill.pen & ~PenBackground) == 0);
-  return BlankRowOf(fill.pen >> 4);
+  return screens[fill.pen >> 4];
 }
 
-// Fills rows first..last-1 with a blank or the unknown cell, a row at a
-// time: each store of a cell would be checked under the sanitizers.
+// Fills rows first..last-1 with a blank or the unknown cell.
 void FillRows(CellGrid& cells, int first, int last, const ScreenCell& fill) {
-  const BlankRow& row = FillRowOf(fill);
-  for (int at = first; at < last; ++at) std::copy(row.begin(), row.end(), &cells[CellIndex(at, 0)]);
+  const CellGrid& screen = FilledScreenOf(fill);
+  std::copy(screen.begin() + CellIndex(first, 0), screen.begin() + CellIndex(last, 0),
+            cells.begin() + CellIndex(first, 0));
 }
 
 // One frame's bytes, appended to out while the state follows the terminal.
@@ -372,7 +402,7 @@ class FrameWriter {
   void Erase(int count) {
     out_ += Csi(count, 'X');
     const ScreenCell blank{' ', static_cast<Pen>(*state_.pen & PenBackground)};
-    std::copy_n(FillRowOf(blank).begin(), count,
+    std::copy_n(FilledScreenOf(blank).begin(), count,
                 state_.cells.begin() + CellIndex(state_.row, state_.column));
   }
 
@@ -982,15 +1012,14 @@ CellLook LookOf(std::uint8_t character, std::uint8_t attribute, bool mono, const
 
 namespace {
 
-// How a cell of each attribute shows, for one kind of screen: its pen, the
-// pen it shows a blank in, whether its character shows as a blank (a blink
-// in its hidden phase) and whether the renderer blinks it.
-struct AttributeLook {
-  Pen pen = 0;
-  Pen blank_pen = 0;
-  bool hides = false;
-  bool blinks = false;
-};
+// How a cell of each attribute shows, for one kind of screen, in one word
+// (read with one access): its pen, the pen it shows a blank in, whether its
+// character shows as a blank (a blink in its hidden phase) and whether the
+// renderer blinks it.
+using AttributeLook = std::uint64_t;
+constexpr int LookBlankPenShift = 16;
+constexpr AttributeLook LookHides = std::uint64_t{1} << 32;
+constexpr AttributeLook LookBlinks = std::uint64_t{1} << 33;
 using AttributeLooks = std::array<AttributeLook, 256>;
 
 // The looks of every attribute, made once from the cell's look for each
@@ -1005,8 +1034,9 @@ const AttributeLooks& AttributeLooksOf(bool mono, bool renderer_blinks, bool bli
         const auto code = static_cast<std::uint8_t>(attribute);
         const CellLook letter = CellLookOf('A', code, (kind & 1) != 0, caps, (kind & 4) != 0);
         const CellLook blank = CellLookOf(' ', code, (kind & 1) != 0, caps, (kind & 4) != 0);
-        tables[kind][attribute] = {letter.pen, blank.cell.pen, letter.cell.character == ' ',
-                                   letter.blinks};
+        tables[kind][attribute] = letter.pen | AttributeLook{blank.cell.pen} << LookBlankPenShift |
+                                  (letter.cell.character == ' ' ? LookHides : 0) |
+                                  (letter.blinks ? LookBlinks : 0);
       }
     }
     return tables;
@@ -1035,13 +1065,14 @@ Frame FrameOf(const Display& display, const TerminalCaps& caps, bool blink_visib
     std::uint64_t first_cells = 0, last_cells = 0, pens = 0;
     for (int i = 0; i < Group; ++i) {
       const auto code = static_cast<std::uint8_t>(memory >> 16 * i);
-      const AttributeLook& look = looks[static_cast<std::uint8_t>(memory >> (16 * i + 8))];
-      const bool blank = code == 0 || code == ' ' || look.hides;
+      const AttributeLook look = looks[static_cast<std::uint8_t>(memory >> (16 * i + 8))];
+      const std::uint64_t pen = look & 0xFFFF;
+      const bool blank = code == 0 || code == ' ' || (look & LookHides) != 0;
       const std::uint64_t cell =
-          blank ? ' ' | std::uint64_t{look.blank_pen} << 16 : code | std::uint64_t{look.pen} << 16;
+          blank ? ' ' | (look >> LookBlankPenShift & 0xFFFF) << 16 : code | pen << 16;
       (i < 2 ? first_cells : last_cells) |= cell << 32 * (i % 2);
-      pens |= std::uint64_t{look.pen} << 16 * i;
-      blinks |= look.blinks && code != 0 && code != ' ';
+      pens |= pen << 16 * i;
+      blinks |= (look & LookBlinks) != 0 && code != 0 && code != ' ';
     }
     std::memcpy(static_cast<void*>(&frame.cells[index]), &first_cells, sizeof first_cells);
     std::memcpy(static_cast<void*>(&frame.cells[index + 2]), &last_cells, sizeof last_cells);

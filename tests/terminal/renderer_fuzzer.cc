@@ -20,15 +20,19 @@ namespace {
 
 using terminal_test::EmulatedTerminal;
 
-void CheckControlBytes(const std::string& bytes) {
+// The harness's own branches say nothing of the renderer's: they get no
+// coverage, so that libFuzzer counts only the renderer's.
+#define HARNESS __attribute__((no_sanitize("coverage")))
+
+HARNESS void CheckControlBytes(const std::string& bytes) {
   for (const char c : bytes) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 && byte != 0x1B && byte != '\r' && byte != '\n' && byte != '\b') std::abort();
   }
 }
 
-void CheckShows(EmulatedTerminal& terminal, const std::vector<std::uint8_t>& shown,
-                const pc::HardwareCursor& cursor, bool mono) {
+HARNESS void CheckShows(EmulatedTerminal& terminal, const std::vector<std::uint8_t>& shown,
+                        const pc::HardwareCursor& cursor, bool mono) {
   const std::string difference = terminal.DifferenceSinceLast(shown, cursor, mono);
   if (!difference.empty()) {
     std::fprintf(stderr, "%s\n", difference.c_str());
@@ -57,7 +61,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" HARNESS int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 3) return 0;
   pc::TerminalCaps caps;
   caps.colour = static_cast<pc::ColourDepth>(data[0] % 4);
@@ -76,7 +80,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static std::vector<std::uint8_t> shown;
   static std::vector<std::size_t> stored;  // the offsets this input stores to
   const pc::VideoBuffer& start_buffer = mono ? start.Mono() : start.Colour();
-  shown.assign(start_buffer.Data(), start_buffer.Data() + pc::ShownBytes);
+  static const pc::VideoBuffer* shown_start = nullptr;  // the start shown holds, if any
+  if (shown_start != &start_buffer) {
+    shown.assign(start_buffer.Data(), start_buffer.Data() + pc::ShownBytes);
+    shown_start = &start_buffer;
+  }
   stored.clear();
   display.SetMode(mono ? pc::ModeMonochrome : start.Mode());
   display.Cursor() = start.Cursor();
@@ -121,7 +129,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The frame follows the stores cell by cell; at the end it must be the
   // frame of the whole display.
   static pc::Frame frame;
-  frame = first.frame;
+  static const Start* frame_start = nullptr;  // the start frame holds, if any
+  if (frame_start != &first) {
+    frame = first.frame;
+    frame_start = &first;
+  }
   static std::string bytes;  // each frame's, in memory kept from input to input
   // Each frame: a cursor byte pair, then (offset, value) pairs up to a 0xFF marker.
   std::size_t pos = 1;
@@ -154,7 +166,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       whole.pens != frame.pens) {
     std::abort();
   }
-  for (const std::size_t offset : stored)
+  // The display, the cells shown and the frame back to the start.
+  for (const std::size_t offset : stored) {
     display.Current().Store(offset, start_buffer.Load(offset));
+    shown[offset] = start_buffer.Load(offset);
+    frame.cells[offset / 2] = first.frame.cells[offset / 2];
+    frame.pens[offset / 2] = first.frame.pens[offset / 2];
+  }
   return 0;
 }
