@@ -282,18 +282,23 @@ void KeyDecoder::OnEvent(void* self, termpaint_event_* event) {
   decoder.answer_.push_back(std::move(*parsed));
 }
 
-void KeyDecoder::TakeAnswer(const TokenAnswer& answer) {
-  if (answer.keys_only) {
-    for (const InputEvent *key = answer.keys.data(), *end = key + answer.keys.size(); key != end;
-         ++key) {
-      InputEvent& again = events_->emplace_back();
-      again.kind = key->kind;
-      again.keystroke = key->keystroke;
-      again.signal_number = key->signal_number;
-      again.time_ns = now_ns_;
-    }
+// Every token whose answer is kept comes here: built into its callers.
+[[gnu::always_inline]] inline void KeyDecoder::TakeAnswer(const TokenAnswer& answer) {
+  if (!answer.keys_only) {
+    TakeEvents(answer);
     return;
   }
+  for (const InputEvent *key = answer.keys.data(), *end = key + answer.keys.size(); key != end;
+       ++key) {
+    InputEvent& again = events_->emplace_back();
+    again.kind = key->kind;
+    again.keystroke = key->keystroke;
+    again.signal_number = key->signal_number;
+    again.time_ns = now_ns_;
+  }
+}
+
+void KeyDecoder::TakeEvents(const TokenAnswer& answer) {
   for (const ParsedEvent& event : answer.events) {
     if (!event.keys_known || (event.pasted && !paste_.empty())) {
       Take(event);
@@ -330,8 +335,8 @@ bool KeyDecoder::OnRawSequence(void* self, const char* data, unsigned length, bo
 }
 
 // A token as the parser gives it to be filtered: true if the parser is to
-// skip it.
-bool KeyDecoder::TakeToken(std::string_view token) {
+// skip it. (Asked for every token: built into its callers.)
+[[gnu::always_inline]] inline bool KeyDecoder::TakeToken(std::string_view token) {
   if (flushing_) {
     if (held_left_ <= 0) return true;
     held_left_ -= static_cast<int>(token.size());

@@ -70,6 +70,7 @@ class KeyDecoder {
   void NoteAnswer(std::string_view token);
   void KeepKeys(std::string_view token, std::size_t first_key);
   void TakeAnswer(const TokenAnswer& answer);
+  void TakeEvents(const TokenAnswer& answer);
   void KeepAnswer();
   bool TakeKittyKey(std::string_view sequence);
   void TakePaste(std::string_view bytes, bool final);
