@@ -288,7 +288,7 @@ void KeyDecoder::OnEvent(void* self, termpaint_event_* event) {
     TakeEvents(answer);
     return;
   }
-  for (const InputEvent *key = answer.keys.data(), *end = key + answer.keys.size(); key != end;
+  for (const InputEvent *key = answer.keys.data(), *end = key + answer.key_count; key != end;
        ++key) {
     InputEvent& again = events_->emplace_back();
     again.kind = key->kind;

@@ -40,10 +40,11 @@ const TokenAnswer* ParsedTokens::FindLonger(std::string_view token, bool in_past
   const std::vector<Set>& sets = sets_[in_paste ? 1 : 0];
   if (sets.empty() || token.empty()) return nullptr;
   const std::size_t hash = HashOf(token);
-  const Set& set = sets[hash & (sets.size() - 1)];
+  const std::size_t index = hash & (sets.size() - 1);
+  const SetHashes& hashes = hashes_[in_paste ? 1 : 0][index];
   for (std::size_t way = 0; way < Ways; ++way) {
-    if (set.hashes[way] == hash && SameToken(set.kept[way].token, token)) {
-      return &set.kept[way].answer;
+    if (hashes[way] == hash && SameToken(sets[index].kept[way].token, token)) {
+      return &sets[index].kept[way].answer;
     }
   }
   return nullptr;
@@ -52,13 +53,17 @@ const TokenAnswer* ParsedTokens::FindLonger(std::string_view token, bool in_past
 void ParsedTokens::Fill(TokenAnswer& answer, bool in_paste,
                         const std::vector<ParsedEvent>& events) {
   answer.events = events;
-  answer.keys.clear();
+  answer.key_count = 0;
   answer.keys_only = true;
   for (const ParsedEvent& event : events) {
-    if (!event.keys_known || event.pasted) answer.keys_only = false;
-    answer.keys.insert(answer.keys.end(), event.keys.begin(), event.keys.end());
+    if (!event.keys_known || event.pasted ||
+        event.keys.size() > TokenAnswer::MostKeys - answer.key_count) {
+      answer.keys_only = false;
+      break;
+    }
+    for (const InputEvent& key : event.keys) answer.keys[answer.key_count++] = key;
   }
-  if (!answer.keys_only) answer.keys.clear();
+  if (!answer.keys_only) answer.key_count = 0;
   answer.changes_paste = events.size() == 1 && events[0].type == TERMPAINT_EV_PASTE &&
                          (in_paste ? events[0].final : events[0].initial);
   answer.esc_apart = events.size() == 1 && events[0].type == EscApart;
@@ -74,18 +79,24 @@ void ParsedTokens::Keep(std::string_view token, bool in_paste,
   }
   if (token.empty() || token.size() > MaxTokenBytes) return;
   std::vector<Set>& sets = sets_[in_paste ? 1 : 0];
-  if (sets.empty()) sets.resize(SetCount);
+  std::vector<SetHashes>& all_hashes = hashes_[in_paste ? 1 : 0];
+  if (sets.empty()) {
+    sets.resize(SetCount);
+    all_hashes.resize(SetCount);
+  }
   const std::size_t hash = HashOf(token);
-  Set& set = sets[hash & (sets.size() - 1)];
+  const std::size_t index = hash & (sets.size() - 1);
+  Set& set = sets[index];
+  SetHashes& hashes = all_hashes[index];
   std::size_t place = Ways;
   for (std::size_t way = 0; way < Ways; ++way) {
-    if (set.hashes[way] == hash && SameToken(set.kept[way].token, token)) place = way;
+    if (hashes[way] == hash && SameToken(set.kept[way].token, token)) place = way;
   }
   if (place == Ways) {
     place = set.oldest;
     set.oldest = (set.oldest + 1) % Ways;
   }
-  set.hashes[place] = hash;
+  hashes[place] = hash;
   set.kept[place].token.assign(token);
   Fill(set.kept[place].answer, in_paste, events);
 }

@@ -36,11 +36,15 @@ struct ParsedEvent {
 // The parser's events for a token, and what the key decoder asks of them
 // every time the token comes, worked out once when they are kept.
 struct TokenAnswer {
+  // The most keys kept beside the answer's events, where they are read
+  // without a look elsewhere in memory.
+  static constexpr std::size_t MostKeys = 4;
   std::vector<ParsedEvent> events;
-  // Every event's keys are known and none is a pasted character: the answer
-  // is these keys alone.
+  // Every event's keys are known, none is a pasted character and they are no
+  // more than MostKeys: the answer is these keys alone.
   bool keys_only = false;
-  std::vector<InputEvent> keys;
+  std::size_t key_count = 0;
+  std::array<InputEvent, MostKeys> keys{};
   // It is one paste event that opens the paste (kept outside one) or ends it
   // (kept inside one).
   bool changes_paste = false;
@@ -90,10 +94,12 @@ class ParsedTokens {
     TokenAnswer answer;
   };
   struct Set {
-    std::array<std::size_t, Ways> hashes{};  // of the tokens kept, side by side
     std::array<Kept, Ways> kept;
     std::size_t oldest = 0;  // the one a new answer replaces
   };
+  // The hashes of a set's tokens, side by side, and of all sets together:
+  // a look-up reads one line of them, and the answer only where one matches.
+  using SetHashes = std::array<std::size_t, Ways>;
 
   const TokenAnswer* FindLonger(std::string_view token, bool in_paste) const;
   static void Fill(TokenAnswer& answer, bool in_paste, const std::vector<ParsedEvent>& events);
@@ -101,6 +107,7 @@ class ParsedTokens {
   using ByteAnswers = std::array<ByteAnswer, 256>;
   // Outside a paste, inside one.
   std::array<std::vector<Set>, 2> sets_;
+  std::array<std::vector<SetHashes>, 2> hashes_;
   std::array<ByteAnswers, 2> byte_answers_;  // tokens of one byte
 };
 
