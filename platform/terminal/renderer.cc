@@ -293,12 +293,13 @@ int CellIndex(int row, int column) {
   return row * ScreenColumns + column;
 }
 
-// Do two rows of cells show the same? Compared in chunks of 32 bytes, all
+// Do two rows of cells show the same? Compared in chunks of 64 bytes, all
 // of them without a branch: under the sanitizers each access and each step
-// of a loop is checked and counted, and a call of memcmp costs more still.
+// of a loop is checked and counted (an access at its two ends, whatever
+// its size), and a call of memcmp costs more still.
 bool SameCells(const ScreenCell* a, const ScreenCell* b) {
   static_assert(std::has_unique_object_representations_v<ScreenCell>);
-  using Chunk [[gnu::vector_size(32)]] = std::uint64_t;
+  using Chunk [[gnu::vector_size(64)]] = std::uint64_t;
   constexpr std::size_t Chunks = ScreenColumns * sizeof(ScreenCell) / sizeof(Chunk);
   static_assert(Chunks * sizeof(Chunk) == ScreenColumns * sizeof(ScreenCell));
   const auto* x = reinterpret_cast<const unsigned char*>(a);
@@ -311,7 +312,8 @@ bool SameCells(const ScreenCell* a, const ScreenCell* b) {
     std::memcpy(&right, y + chunk * sizeof right, sizeof right);
     differ |= left ^ right;
   }
-  return (differ[0] | differ[1] | differ[2] | differ[3]) == 0;
+  return (differ[0] | differ[1] | differ[2] | differ[3] | differ[4] | differ[5] | differ[6] |
+          differ[7]) == 0;
 }
 
 // The first column from column on where two rows of cells differ
@@ -560,9 +562,9 @@ class Plans {
   std::size_t size_ = 0;
 };
 
-// A hash of a row's cells, made of 32-byte chunks as SameCells compares them.
+// A hash of a row's cells, made of 64-byte chunks as SameCells compares them.
 std::size_t RowHash(const CellGrid& cells, int row) {
-  using Chunk [[gnu::vector_size(32)]] = std::uint64_t;
+  using Chunk [[gnu::vector_size(64)]] = std::uint64_t;
   constexpr std::size_t Chunks = ScreenColumns * sizeof(ScreenCell) / sizeof(Chunk);
   constexpr std::uint64_t Odd = 0x9E3779B97F4A7C15u;
   const auto* bytes = reinterpret_cast<const unsigned char*>(&cells[CellIndex(row, 0)]);
@@ -573,9 +575,8 @@ std::size_t RowHash(const CellGrid& cells, int row) {
     std::memcpy(&part, bytes + chunk * sizeof part, sizeof part);
     mixed = (mixed ^ part ^ mixed >> 29) * Odd;
   }
-  std::uint64_t hash = mixed[0] ^ (mixed[1] >> 7 | mixed[1] << 57) ^
-                       (mixed[2] >> 19 | mixed[2] << 45) ^ (mixed[3] >> 37 | mixed[3] << 27);
-  hash = (hash ^ hash >> 31) * Odd;
+  std::uint64_t hash = 0;
+  for (int lane = 0; lane < 8; ++lane) hash = (hash ^ mixed[lane] ^ hash >> 31) * Odd;
   return static_cast<std::size_t>(hash ^ hash >> 32);
 }
 
