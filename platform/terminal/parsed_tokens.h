@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,17 +40,17 @@ struct TokenAnswer {
   // The most keys kept beside the answer's events, where they are read
   // without a look elsewhere in memory.
   static constexpr std::size_t MostKeys = 4;
-  std::vector<ParsedEvent> events;
   // Every event's keys are known, none is a pasted character and they are no
   // more than MostKeys: the answer is these keys alone.
   bool keys_only = false;
-  std::size_t key_count = 0;
-  std::array<InputEvent, MostKeys> keys{};
   // It is one paste event that opens the paste (kept outside one) or ends it
   // (kept inside one).
   bool changes_paste = false;
   // The parser takes a lone Esc and this token apart (see KeepEscApart).
   bool esc_apart = false;
+  std::uint8_t key_count = 0;
+  std::array<InputEvent, MostKeys> keys{};
+  std::vector<ParsedEvent> events;
 };
 
 class ParsedTokens {
@@ -85,7 +86,9 @@ class ParsedTokens {
   static constexpr std::size_t Ways = 4;  // answers in a set
   static constexpr std::size_t SetCount = MaxTokens / Ways;
   static_assert((SetCount & (SetCount - 1)) == 0, "a hash picks a set with a mask");
-  struct Kept {
+  // A kept token starts a cache line: the token, the answer's flags and its
+  // first key are read from one.
+  struct alignas(64) Kept {
     std::string token;  // empty while the place is free
     TokenAnswer answer;
   };
