@@ -131,7 +131,7 @@ void AppendColour(Out& out, bool background, int colour, const TerminalCaps& cap
 // through memory (checked under the sanitizers) at every step.
 class ShortSequence {
  public:
-  static constexpr std::size_t Capacity = 15;  // the top byte holds the size
+  [[maybe_unused]] static constexpr std::size_t Capacity = 15;  // the top byte holds the size
 
   [[gnu::always_inline]] void Add(char c) {
     const std::size_t size = Size();
@@ -1340,7 +1340,7 @@ class StateBefore {
     [[maybe_unused]] const auto& [known, cells, row, column, pen, visible, shape] = state;
     assert(known);
     ForDrawnRows([&](std::size_t first) {
-      std::copy_n(state.cells.begin() + first, ScreenColumns, rows_.begin() + first);
+      std::copy_n(state.cells.begin() + first, ScreenColumns, kept_rows.begin() + first);
     });
   }
 
@@ -1353,7 +1353,7 @@ class StateBefore {
     before.cursor_visible = cursor_visible_;
     before.cursor_shape = cursor_shape_;
     ForDrawnRows([&](std::size_t first) {
-      std::copy_n(rows_.begin() + first, ScreenColumns, before.cells.begin() + first);
+      std::copy_n(kept_rows.begin() + first, ScreenColumns, before.cells.begin() + first);
     });
   }
 
@@ -1366,7 +1366,7 @@ class StateBefore {
   }
 
   // The rows the difference draws, where they are in a grid; kept from frame to frame.
-  static thread_local CellGrid rows_;
+  static thread_local CellGrid kept_rows;
   std::uint32_t same_rows_;
   int row_, column_;
   std::optional<Pen> pen_;
@@ -1374,7 +1374,7 @@ class StateBefore {
   std::optional<CursorShape> cursor_shape_;
 };
 
-thread_local CellGrid StateBefore::rows_;
+thread_local CellGrid StateBefore::kept_rows;
 
 // The shortest of the ways found: the plain difference, a clear and redraw,
 // a clear from a row on, or a scroll of any region by any count first. A
