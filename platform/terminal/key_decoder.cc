@@ -128,21 +128,21 @@ KeyDecoder::~KeyDecoder() {
   if (spare_ != nullptr) termpaint_->input_free(spare_);
 }
 
-termpaint_input_* KeyDecoder::NewParser() {
+termpaint_input_* KeyDecoder::NewParser(RawFilter filter) {
   termpaint_input_* const parser = termpaint_->input_new();
   termpaint_->set_event_cb(parser, &KeyDecoder::OnEvent, this);
-  termpaint_->set_raw_filter_cb(parser, &KeyDecoder::OnRawSequence, this);
+  termpaint_->set_raw_filter_cb(parser, filter, this);
   termpaint_->handle_paste(parser, true);
   return parser;
 }
 
 void KeyDecoder::Reset() {
   if (input_ != nullptr) termpaint_->input_free(input_);
-  input_ = NewParser();
+  input_ = NewParser(&KeyDecoder::OnRawSequence);
   parser_in_paste_ = false;
   if (keep_answers_) {
     if (spare_ != nullptr) termpaint_->input_free(spare_);
-    spare_ = NewParser();
+    spare_ = NewParser(&KeyDecoder::OnRawSequence);
     SetSparePaste(true);
   }
   held_bytes_ = 0;
@@ -282,6 +282,16 @@ void KeyDecoder::OnEvent(void* self, termpaint_event_* event) {
   decoder.answer_.push_back(std::move(*parsed));
 }
 
+// A key kept from before, given again now. Field by field: a copy of the
+// whole event would go through the sanitizers' checked memcpy.
+[[gnu::always_inline]] inline void KeyDecoder::GiveAgain(const InputEvent& key) {
+  InputEvent& again = events_->emplace_back();
+  again.kind = key.kind;
+  again.keystroke = key.keystroke;
+  again.signal_number = key.signal_number;
+  again.time_ns = now_ns_;
+}
+
 // Every token whose answer is kept comes here: built into its callers.
 [[gnu::always_inline]] inline void KeyDecoder::TakeAnswer(const TokenAnswer& answer) {
   if (!answer.keys_only) {
@@ -290,11 +300,7 @@ void KeyDecoder::OnEvent(void* self, termpaint_event_* event) {
   }
   for (const InputEvent *key = answer.keys.data(), *end = key + answer.key_count; key != end;
        ++key) {
-    InputEvent& again = events_->emplace_back();
-    again.kind = key->kind;
-    again.keystroke = key->keystroke;
-    again.signal_number = key->signal_number;
-    again.time_ns = now_ns_;
+    GiveAgain(*key);
   }
 }
 
@@ -304,13 +310,7 @@ void KeyDecoder::TakeEvents(const TokenAnswer& answer) {
       Take(event);
       continue;
     }
-    for (const InputEvent& key : event.keys) {
-      InputEvent& again = events_->emplace_back();
-      again.kind = key.kind;
-      again.keystroke = key.keystroke;
-      again.signal_number = key.signal_number;
-      again.time_ns = now_ns_;
-    }
+    for (const InputEvent& key : event.keys) GiveAgain(key);
     if (event.pasted) paste_after_cr_ = false;
   }
 }
@@ -387,10 +387,7 @@ bool KeyDecoder::TakeAfterEsc(std::string_view token, bool parser_has_token) {
 // their answers are kept.
 bool KeyDecoder::AskAfterEsc(std::string_view token, bool parser_has_token) {
   asking_ = true;
-  termpaint_input_* const asked = termpaint_->input_new();
-  termpaint_->set_event_cb(asked, &KeyDecoder::OnEvent, this);
-  termpaint_->set_raw_filter_cb(asked, &KeyDecoder::OnAskedSequence, this);
-  termpaint_->handle_paste(asked, true);
+  termpaint_input_* const asked = NewParser(&KeyDecoder::OnAskedSequence);
   if (in_paste_) {
     std::vector<InputEvent>* const events = events_;
     events_ = nullptr;  // the paste's start makes no keys

@@ -71,6 +71,7 @@ class KeyDecoder {
   void KeepKeys(std::string_view token, std::size_t first_key);
   void TakeAnswer(const TokenAnswer& answer);
   void TakeEvents(const TokenAnswer& answer);
+  void GiveAgain(const InputEvent& key);
   void KeepAnswer();
   bool TakeKittyKey(std::string_view sequence);
   void TakePaste(std::string_view bytes, bool final);
@@ -80,7 +81,8 @@ class KeyDecoder {
   bool TakeAfterEsc(std::string_view token, bool parser_has_token);
   bool AskAfterEsc(std::string_view token, bool parser_has_token);
   void Reset();
-  termpaint_input_* NewParser();
+  using RawFilter = bool (*)(void* self, const char* data, unsigned length, bool overflow);
+  termpaint_input_* NewParser(RawFilter filter);
   void SetSparePaste(bool open);
 
   const TermpaintLibrary* termpaint_ = nullptr;

@@ -41,13 +41,16 @@ const TokenAnswer* ParsedTokens::FindLonger(std::string_view token, bool in_past
   if (sets.empty() || token.empty()) return nullptr;
   const std::size_t hash = HashOf(token);
   const std::size_t index = hash & (sets.size() - 1);
-  const SetHashes& hashes = hashes_[in_paste ? 1 : 0][index];
+  const std::size_t way = WayOf(sets[index], hashes_[in_paste ? 1 : 0][index], hash, token);
+  return way == Ways ? nullptr : &sets[index].kept[way].answer;
+}
+
+std::size_t ParsedTokens::WayOf(const Set& set, const SetHashes& hashes, std::size_t hash,
+                                std::string_view token) {
   for (std::size_t way = 0; way < Ways; ++way) {
-    if (hashes[way] == hash && SameToken(sets[index].kept[way].token, token)) {
-      return &sets[index].kept[way].answer;
-    }
+    if (hashes[way] == hash && SameToken(set.kept[way].token, token)) return way;
   }
-  return nullptr;
+  return Ways;
 }
 
 void ParsedTokens::Fill(TokenAnswer& answer, bool in_paste,
@@ -88,10 +91,7 @@ void ParsedTokens::Keep(std::string_view token, bool in_paste,
   const std::size_t index = hash & (sets.size() - 1);
   Set& set = sets[index];
   SetHashes& hashes = all_hashes[index];
-  std::size_t place = Ways;
-  for (std::size_t way = 0; way < Ways; ++way) {
-    if (hashes[way] == hash && SameToken(set.kept[way].token, token)) place = way;
-  }
+  std::size_t place = WayOf(set, hashes, hash, token);
   if (place == Ways) {
     place = set.oldest;
     set.oldest = (set.oldest + 1) % Ways;

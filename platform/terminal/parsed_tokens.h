@@ -105,6 +105,9 @@ class ParsedTokens {
   using SetHashes = std::array<std::size_t, Ways>;
 
   const TokenAnswer* FindLonger(std::string_view token, bool in_paste) const;
+  // The place of the token in its set, or Ways if it is not kept there.
+  static std::size_t WayOf(const Set& set, const SetHashes& hashes, std::size_t hash,
+                           std::string_view token);
   static void Fill(TokenAnswer& answer, bool in_paste, const std::vector<ParsedEvent>& events);
 
   using ByteAnswers = std::array<ByteAnswer, 256>;
