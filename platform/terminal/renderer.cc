@@ -336,18 +336,6 @@ bool SameRow(const CellGrid& a, int row_a, const CellGrid& b, int row_b) {
   return SameCells(&a[CellIndex(row_a, 0)], &b[CellIndex(row_b, 0)]);
 }
 
-using BlankRow = std::array<ScreenCell, ScreenColumns>;
-
-// A row of blanks in each background.
-const BlankRow& BlankRowOf(int background) {
-  static const std::array<BlankRow, 8> rows = [] {
-    std::array<BlankRow, 8> all;
-    for (int b = 0; b < 8; ++b) all[b].fill(ScreenCell{' ', static_cast<Pen>(b << 4)});
-    return all;
-  }();
-  return rows[background];
-}
-
 // A whole screen of a cell that fills rows, a blank in a background or the
 // unknown cell, to fill rows from in one copy: each store of a cell, and
 // each copy, is checked under the sanitizers.
@@ -361,6 +349,11 @@ const CellGrid& FilledScreenOf(const ScreenCell& fill) {
   if (fill == UnknownCell) return screens[8];
   assert(IsBlank(fill) && (fill.pen & ~PenBackground) == 0);
   return screens[fill.pen >> 4];
+}
+
+// A row of blanks in the background (0-7): the first of a filled screen.
+const ScreenCell* BlankRowOf(int background) {
+  return FilledScreenOf(ScreenCell{' ', static_cast<Pen>(background << 4)}).data();
 }
 
 // Fills rows first..last-1 with a blank or the unknown cell.
@@ -879,7 +872,7 @@ FrameBlanks BlanksOf(const Frame& frame, const RowNumbers* numbers = nullptr) {
     // Eight blanks in the background of the row's first cell are counted
     // at once, the other cells one by one.
     const int first_background = (cells[0].pen & PenBackground) >> 4;
-    const ScreenCell* blank_row = BlankRowOf(first_background).data();
+    const ScreenCell* blank_row = BlankRowOf(first_background);
     for (int column = 0; column < ScreenColumns; column += BlankChunkCells) {
       if (SameChunk(cells + column, blank_row + column)) {
         if (counts[first_background] == 0) pens[first_background] = frame.pens[first + column];
@@ -918,7 +911,7 @@ class RowCosts {
         pens_(caps) {
     // A clear leaves the commonest blank where it can, else nothing known.
     if (common_pen && erases_ && caps.columns == ScreenColumns && caps.rows == ScreenRows) {
-      cleared_to_ = BlankRowOf((*common_pen & PenBackground) >> 4).data();
+      cleared_to_ = BlankRowOf((*common_pen & PenBackground) >> 4);
     }
     std::array<int, 2 * ScreenRows> first_of;  // by number
     first_of.fill(-1);
@@ -963,7 +956,7 @@ class RowCosts {
   // incoming row's first cell where erases keep the colour, else unknown.
   RowDraw ScrolledIn(int row, int incoming) const {
     const int background = (frame_.pens[CellIndex(incoming, 0)] & PenBackground) >> 4;
-    return DrawOf(frame_, row, erases_ ? BlankRowOf(background).data() : nullptr, erases_, charset_,
+    return DrawOf(frame_, row, erases_ ? BlankRowOf(background) : nullptr, erases_, charset_,
                   pens_);
   }
 
