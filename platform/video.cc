@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace pc {
@@ -26,6 +28,35 @@ void VideoBuffer::Reset() {
 void VideoBuffer::Fill(std::uint8_t value) {
   std::memset(bytes_.data(), value, bytes_.size());
   Changed(bytes_.size());
+}
+
+void VideoBuffer::StoreCells(std::size_t offset, const std::uint8_t* characters, std::size_t count,
+                             std::uint8_t attribute) {
+  if (offset > bytes_.size() || count > (bytes_.size() - offset) / 2) {
+    for (std::size_t i = 0; i < count; ++i) StoreCell(offset + 2 * i, characters[i], attribute);
+    return;
+  }
+  std::uint8_t* const cells = bytes_.data() + offset;
+  std::size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Four cells a store: four characters spread to the even bytes of a
+    // word whose odd bytes hold the attribute.
+    const std::uint64_t attributes = attribute * 0x0100010001000100ULL;
+    for (; i + 4 <= count; i += 4) {
+      std::uint32_t four = 0;
+      std::memcpy(&four, characters + i, sizeof four);
+      std::uint64_t word = four;
+      word = (word | word << 16) & 0x0000FFFF0000FFFFULL;
+      word = (word | word << 8) & 0x00FF00FF00FF00FFULL;
+      word |= attributes;
+      std::memcpy(cells + 2 * i, &word, sizeof word);
+    }
+  }
+  for (std::uint8_t* cell = cells + 2 * i; i < count; ++i, cell += 2) {
+    cell[0] = characters[i];
+    cell[1] = attribute;
+  }
+  Changed(offset + 2 * count);
 }
 
 void VideoBuffer::BlankRow(int row, std::uint8_t attribute) {

@@ -3,11 +3,8 @@
 #pragma once
 
 #include <algorithm>
-#include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 namespace pc {
@@ -63,33 +60,7 @@ class VideoBuffer {
   // Cells from offset on: the characters, all in the one attribute; those
   // past the buffer's end are dropped.
   void StoreCells(std::size_t offset, const std::uint8_t* characters, std::size_t count,
-                  std::uint8_t attribute) {
-    if (offset > bytes_.size() || count > (bytes_.size() - offset) / 2) {
-      for (std::size_t i = 0; i < count; ++i) StoreCell(offset + 2 * i, characters[i], attribute);
-      return;
-    }
-    std::uint8_t* const cells = bytes_.data() + offset;
-    std::size_t i = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-      // Four cells a store: four characters spread to the even bytes of a
-      // word whose odd bytes hold the attribute.
-      const std::uint64_t attributes = attribute * 0x0100010001000100ULL;
-      for (; i + 4 <= count; i += 4) {
-        std::uint32_t four = 0;
-        std::memcpy(&four, characters + i, sizeof four);
-        std::uint64_t word = four;
-        word = (word | word << 16) & 0x0000FFFF0000FFFFULL;
-        word = (word | word << 8) & 0x00FF00FF00FF00FFULL;
-        word |= attributes;
-        std::memcpy(cells + 2 * i, &word, sizeof word);
-      }
-    }
-    for (std::uint8_t* cell = cells + 2 * i; i < count; ++i, cell += 2) {
-      cell[0] = characters[i];
-      cell[1] = attribute;
-    }
-    Changed(offset + 2 * count);
-  }
+                  std::uint8_t attribute);
   const std::uint8_t* Data() const { return bytes_.data(); }
 
   // Row (from 0) of the 80-column screen becomes blanks in the attribute.

@@ -3,26 +3,52 @@
 # working copy of its corpus. Given several fuzz builds (say one of an older
 # commit), all of their fuzzers run at once, so the figures stand side by side
 # under the same load. Prints one line per build and fuzzer.
-#   tests/fuzz_rates.sh SECONDS BUILD_DIR [BUILD_DIR...]
+# With -g, each corpus is first grown for that long, unmeasured, by the first
+# build that has the fuzzer, and every build's run starts from the grown
+# one: the rate of a long run, whose inputs are those of a grown corpus.
+#   tests/fuzz_rates.sh [-g GROW_SECONDS] SECONDS BUILD_DIR [BUILD_DIR...]
 set -euo pipefail
-seconds=${1:?usage: tests/fuzz_rates.sh SECONDS BUILD_DIR [BUILD_DIR...]}
+usage="usage: tests/fuzz_rates.sh [-g GROW_SECONDS] SECONDS BUILD_DIR [BUILD_DIR...]"
+grow=0
+if [ "${1:-}" = -g ]; then
+  grow=${2:?$usage}
+  shift 2
+fi
+seconds=${1:?$usage}
 shift
 (($# >= 1)) || set -- build/fuzz
+for build in "$@"; do
+  [ -s "$build/fuzzers.txt" ] || { echo "no $build/fuzzers.txt: build the fuzz preset first" >&2; exit 2; }
+done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+declare -A start_corpus=()
+if ((grow > 0)); then
+  for build in "$@"; do
+    while read -r name binary corpus; do
+      [ -n "${start_corpus[$name]:-}" ] && continue
+      grown="$work/grown-$name"
+      mkdir -p "$grown"
+      [ -n "$corpus" ] && cp -r "$corpus"/. "$grown"/
+      "$binary" -seed=2 -max_total_time="$grow" -timeout=10 -artifact_prefix="$grown-" \
+        "$grown" >"$grown.log" 2>&1 &
+      start_corpus[$name]=$grown
+    done <"$build/fuzzers.txt"
+  done
+  wait
+fi
 runs=()
 build_index=0
 for build in "$@"; do
-  list="$build/fuzzers.txt"
-  [ -s "$list" ] || { echo "no $list: build the fuzz preset first" >&2; exit 2; }
   while read -r name binary corpus; do
     run="$work/$build_index-$name"
     mkdir -p "$run/corpus"
+    corpus=${start_corpus[$name]:-$corpus}
     [ -n "$corpus" ] && cp -r "$corpus"/. "$run/corpus"/
     "$binary" -seed=1 -max_total_time="$seconds" -timeout=10 -artifact_prefix="$run/" \
       "$run/corpus" >"$run/log" 2>&1 &
     runs+=("$build $name $run")
-  done <"$list"
+  done <"$build/fuzzers.txt"
   build_index=$((build_index + 1))
 done
 wait

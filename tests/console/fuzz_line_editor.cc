@@ -16,13 +16,18 @@
 
 namespace {
 
+// The harness's own branches say nothing of the editor's (its loop over the
+// stream only counts the input's length): they get no coverage, so that
+// libFuzzer counts only the editor's.
+#define HARNESS __attribute__((no_sanitize("coverage")))
+
 [[noreturn]] void Fail(const char* what) {
   std::fprintf(stderr, "line editor fault: %s\n", what);
   std::abort();
 }
 
 // The keystroke that types each character, looked up once.
-const std::array<pc::Keystroke, 256>& TypedKeystrokes() {
+HARNESS const std::array<pc::Keystroke, 256>& TypedKeystrokes() {
   static const std::array<pc::Keystroke, 256> keystrokes = [] {
     std::array<pc::Keystroke, 256> all{};
     for (int c = 0; c < 256; ++c) all[c] = pc::KeystrokeForCharacter(static_cast<std::uint8_t>(c));
@@ -35,8 +40,8 @@ const std::array<pc::Keystroke, 256>& TypedKeystrokes() {
 // code of an extended key, FFh lets time pass, anything else is typed.
 // Keys before any time passes were typed before the program started: they
 // wait in the keyboard buffer. Returns the time of the last key.
-std::int64_t ScriptKeys(pc::ScriptedBackend& backend, pc::Keyboard& keyboard,
-                        const std::uint8_t* data, std::size_t size) {
+HARNESS std::int64_t ScriptKeys(pc::ScriptedBackend& backend, pc::Keyboard& keyboard,
+                                const std::uint8_t* data, std::size_t size) {
   const std::array<pc::Keystroke, 256>& typed = TypedKeystrokes();
   std::int64_t time_ns = 0;
   for (std::size_t i = 0; i < size; ++i) {
@@ -97,8 +102,10 @@ __attribute__((no_sanitize("address", "undefined", "coverage"))) void CheckScree
     const console::ScreenPlace last = console::PlaceOf(editor, editor.length - 1);
     if (first.row < 1 || last.row > 24) Fail("line outside the text window");
     const std::uint8_t* cell = cells + pc::CellOffset(first.row - 1, first.column - 1);
+    // Through a pointer: the array's operator[], instrumented, is not inlined here.
+    const std::uint8_t* line = editor.line.data();
     for (int i = 0; i < editor.length; ++i, cell += 2) {
-      if (cell[0] != editor.line[i]) Fail("cell differs from the line");
+      if (cell[0] != line[i]) Fail("cell differs from the line");
       if (cell[1] != 0x07) Fail("cell not in attribute 7");
     }
   }
@@ -123,15 +130,21 @@ struct Run {
 
 }  // namespace
 
-// Inputs up to 512 bytes unless the command line says otherwise: room to
-// type a whole line of 255 characters and as many editing keys again.
-// Longer streams only repeat edits on a full line, at a cost per key.
+// Unless the command line says otherwise:
+// - Inputs up to 512 bytes: room to type a whole line of 255 characters and
+//   as many editing keys again. Longer streams only repeat edits on a full
+//   line, at a cost per key.
+// - Inputs are picked for mutation without the rare-feature weighting. The
+//   editor's few hundred branches are all reached within seconds, so the
+//   weighting has nothing rare left to steer to; once the corpus has grown,
+//   its bookkeeping took more than half of every input, and edits planted in
+//   the editor were found as fast or faster without it.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  fuzz::DefaultFlags(argc, argv, {"-max_len=512"});
+  fuzz::DefaultFlags(argc, argv, {"-max_len=512", "-entropic=0"});
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" HARNESS int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // One back end (its private directory is the costly part) and one machine
   // for every input, both started over each time as if new.
   static pc::ScriptedBackend backend;
@@ -141,13 +154,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   run = Run{};
   // Time enough after the last key, however long the stream.
   backend.SetTimeLimit(ScriptKeys(backend, machine.keyboard(), data, size) + pc::Seconds(60));
-  backend.OnWait([](const pc::Display& display, std::int64_t) {
+  backend.OnWait([](const pc::Display& display, std::int64_t) HARNESS {
     // After a break the screen holds "*Break*" and the stop's lines.
     const bool broken = backend.ConsoleLog().find("*Break*") != std::string::npos;
     if (run.editing && !broken && run.editor.typed_ahead_count == 0)
       CheckScreen(run.editor, display);
   });
-  const int code = machine.Run([] {
+  const int code = machine.Run([]() HARNESS {
     // The machine starts with every cell a blank, as a clear screen leaves it.
     console::StartConsole();
     console::MoveCursor(20, 1);
