@@ -58,10 +58,10 @@ constexpr std::array<std::uint8_t, LineEditor::MaxLength> Blanks = [] {
 // reached through the wrap pending behind the row above, so that a line
 // growing onto a new row from row 24 scrolls the window.
 ScreenPlace DrawingPlaceOf(const LineEditor& editor, int index) {
+  const int width = Width();
   const int offset = editor.start_column - 1 + index;
-  if (index > 0 && offset % Width() == 0)
-    return {editor.start_row + (offset - 1) / Width(), Width() + 1};
-  return {editor.start_row + offset / Width(), offset % Width() + 1};
+  if (index > 0 && offset % width == 0) return {editor.start_row + (offset - 1) / width, width + 1};
+  return {editor.start_row + offset / width, offset % width + 1};
 }
 
 // The print position and the cursor go to the cell of the index: behind a
@@ -345,8 +345,9 @@ pc::Keystroke NextKey(LineEditor& editor) {
 }  // namespace
 
 ScreenPlace PlaceOf(const LineEditor& editor, int index) {
+  const int width = Width();
   const int offset = editor.start_column - 1 + index;
-  return {editor.start_row + offset / Width(), offset % Width() + 1};
+  return {editor.start_row + offset / width, offset % width + 1};
 }
 
 void StartLine(LineEditor& editor) {

@@ -1,0 +1,33 @@
+// The keyboard buffer: keystrokes in typing order, taken from the front.
+#include "platform/keyboard.h"
+
+namespace pc {
+
+std::optional<Keystroke> Keyboard::Take() {
+  if (Empty()) return std::nullopt;
+  const Keystroke oldest = buffer_[next_++];
+  if (Empty()) {
+    Discard();
+  } else if (next_ >= 64 && next_ * 2 >= buffer_.size()) {
+    // Keys keep coming as fast as they are taken: the taken ones go, so
+    // the buffer holds at most twice what is waiting.
+    buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(next_));
+    next_ = 0;
+  }
+  return oldest;
+}
+
+void Keyboard::KeyDown(std::optional<Keystroke> keystroke) {
+  if (key_down_) key_down_();
+  if (keystroke) buffer_.push_back(*keystroke);
+}
+
+void Keyboard::CtrlBreak() {
+  // Ctrl and Break going down are key presses like any other for whoever
+  // listens to the keyboard, before the break itself is told.
+  if (key_down_) key_down_();
+  if (break_) break_();
+  buffer_.push_back(EmptyKeystroke);
+}
+
+}  // namespace pc
