@@ -3,17 +3,24 @@
 # working copy of its corpus. Given several fuzz builds (say one of an older
 # commit), all of their fuzzers run at once, so the figures stand side by side
 # under the same load. Prints one line per build and fuzzer.
-# With -g, each corpus is first grown for that long, unmeasured, by the first
-# build that has the fuzzer, and every build's run starts from the grown
-# one: the rate of a long run, whose inputs are those of a grown corpus.
-#   tests/fuzz_rates.sh [-g GROW_SECONDS] SECONDS BUILD_DIR [BUILD_DIR...]
+# With -a, the fuzzers run one after another instead, each alone on the
+# machine. With -g, each corpus is first grown for that long, unmeasured, by
+# the first build that has the fuzzer, and every build's run starts from the
+# grown one: the rate of a long run, whose inputs are those of a grown corpus.
+#   tests/fuzz_rates.sh [-a] [-g GROW_SECONDS] SECONDS BUILD_DIR [BUILD_DIR...]
 set -euo pipefail
-usage="usage: tests/fuzz_rates.sh [-g GROW_SECONDS] SECONDS BUILD_DIR [BUILD_DIR...]"
+usage="usage: tests/fuzz_rates.sh [-a] [-g GROW_SECONDS] SECONDS BUILD_DIR [BUILD_DIR...]"
+alone=0
 grow=0
-if [ "${1:-}" = -g ]; then
-  grow=${2:?$usage}
-  shift 2
-fi
+while [ "${1:-}" = -a ] || [ "${1:-}" = -g ]; do
+  if [ "$1" = -a ]; then
+    alone=1
+    shift
+  else
+    grow=${2:?$usage}
+    shift 2
+  fi
+done
 seconds=${1:?$usage}
 shift
 (($# >= 1)) || set -- build/fuzz
@@ -47,6 +54,7 @@ for build in "$@"; do
     [ -n "$corpus" ] && cp -r "$corpus"/. "$run/corpus"/
     "$binary" -seed=1 -max_total_time="$seconds" -timeout=10 -artifact_prefix="$run/" \
       "$run/corpus" >"$run/log" 2>&1 &
+    ((alone)) && wait
     runs+=("$build $name $run")
   done <"$build/fuzzers.txt"
   build_index=$((build_index + 1))
