@@ -137,8 +137,8 @@ struct Run {
 // - Inputs are picked for mutation without the rare-feature weighting. The
 //   editor's few hundred branches are all reached within seconds, so the
 //   weighting has nothing rare left to steer to; once the corpus has grown,
-//   its bookkeeping took more than half of every input, and edits planted in
-//   the editor were found as fast or faster without it.
+//   its bookkeeping took more than half of every input. Edits planted in the
+//   editor were still found within seconds without it, the hardest sooner.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   fuzz::DefaultFlags(argc, argv, {"-max_len=512", "-entropic=0"});
   return 0;
