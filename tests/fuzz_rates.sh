@@ -7,6 +7,9 @@
 # machine. With -g, each corpus is first grown for that long, unmeasured, by
 # the first build that has the fuzzer, and every build's run starts from the
 # grown one: the rate of a long run, whose inputs are those of a grown corpus.
+# Beside libFuzzer's own rate (inputs over the time since it started) stands
+# the rate per second of processor time the fuzzer had: the rate per core,
+# whatever else the machine was running.
 #   tests/fuzz_rates.sh [-a] [-g GROW_SECONDS] SECONDS BUILD_DIR [BUILD_DIR...]
 set -euo pipefail
 usage="usage: tests/fuzz_rates.sh [-a] [-g GROW_SECONDS] SECONDS BUILD_DIR [BUILD_DIR...]"
@@ -52,8 +55,11 @@ for build in "$@"; do
     mkdir -p "$run/corpus"
     corpus=${start_corpus[$name]:-$corpus}
     [ -n "$corpus" ] && cp -r "$corpus"/. "$run/corpus"/
-    "$binary" -seed=1 -max_total_time="$seconds" -timeout=10 -artifact_prefix="$run/" \
-      "$run/corpus" >"$run/log" 2>&1 &
+    (
+      TIMEFORMAT='%U %S'
+      time "$binary" -seed=1 -max_total_time="$seconds" -timeout=10 -artifact_prefix="$run/" \
+        "$run/corpus" >"$run/log" 2>&1
+    ) 2>"$run/cpu" &
     ((alone)) && wait
     runs+=("$build $name $run")
   done <"$build/fuzzers.txt"
@@ -63,5 +69,9 @@ wait
 for entry in "${runs[@]}"; do
   read -r build name run <<<"$entry"
   rate=$(grep -oE 'exec/s: [0-9]+' "$run/log" | tail -1 | cut -d' ' -f2)
-  printf '%-24s %-22s %8s inputs/s\n' "$build" "$name" "${rate:-?}"
+  inputs=$(grep -oE '^#[0-9]+' "$run/log" | tail -1 | tr -d '#')
+  per_cpu=$(awk -v n="${inputs:-0}" '{ t = $1 + $2; if (t > 0 && n > 0) printf "%d", n / t }' \
+    "$run/cpu")
+  printf '%-24s %-22s %8s inputs/s %8s per processor second\n' "$build" "$name" \
+    "${rate:-?}" "${per_cpu:-?}"
 done
