@@ -1,8 +1,12 @@
+// The frame renderer: the plain difference first, then each other way of
+// drawing the frame whose least bytes are fewer than the best so far.
 #include "platform/terminal/renderer.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/terminal/frame_plans.h"

@@ -17,6 +17,7 @@
 
 namespace pc::render {
 
+// A number in decimal, appended to out.
 template <typename Out>
 void AppendNumber(Out& out, int value) {
   char digits[12];
@@ -34,6 +35,8 @@ inline std::size_t CsiBytes(int value) {
 // A control sequence with one number: ESC [ value final.
 std::string Csi(int value, char final);
 
+// The select graphic rendition parameters of a colour (0-15 in front, 0-7
+// behind) at the terminal's colour depth, appended to out.
 template <typename Out>
 void AppendColour(Out& out, bool background, int colour, const TerminalCaps& caps) {
   switch (caps.colour) {
