@@ -68,8 +68,9 @@ done
 wait
 for entry in "${runs[@]}"; do
   read -r build name run <<<"$entry"
-  rate=$(grep -oE 'exec/s: [0-9]+' "$run/log" | tail -1 | cut -d' ' -f2)
-  inputs=$(grep -oE '^#[0-9]+' "$run/log" | tail -1 | tr -d '#')
+  # A fuzzer that stopped before its first figure (a crash) shows "?".
+  rate=$(grep -oE 'exec/s: [0-9]+' "$run/log" | tail -1 | cut -d' ' -f2) || true
+  inputs=$(grep -oE '^#[0-9]+' "$run/log" | tail -1 | tr -d '#') || true
   per_cpu=$(awk -v n="${inputs:-0}" '{ t = $1 + $2; if (t > 0 && n > 0) printf "%d", n / t }' \
     "$run/cpu")
   printf '%-24s %-22s %8s inputs/s %8s per processor second\n' "$build" "$name" \
