@@ -264,8 +264,9 @@ TEST(LineEditor, PromptEndingInColumn80StartsTheInputOnTheNextRow) {
 }
 
 // "Q? " and 77 characters end the line in column 80: the cursor at its end
-// stands on column 1 of the next row, not over the last character, and the
-// line end after Enter starts from there.
+// stands on column 1 of the next row, not over the last character; Enter
+// leaves the wrap pending behind the full row, and the line end after it
+// takes the next row.
 TEST(LineEditor, TheCursorBehindALineEndingInColumn80StandsOnTheNextRow) {
   LineRun run;
   run.backend.TypeAtNextWait(std::string(77, 'x'));
@@ -278,7 +279,7 @@ TEST(LineEditor, TheCursorBehindALineEndingInColumn80StandsOnTheNextRow) {
   EXPECT_EQ(cursor.row, 14);
   EXPECT_EQ(cursor.column, 0);
   EXPECT_EQ(run.Row(14), "Q? " + std::string(77, 'x'));
-  EXPECT_EQ(run.row_after, 16);
+  EXPECT_EQ(run.row_after, 15);
   EXPECT_EQ(run.column_after, 1);
 }
 
