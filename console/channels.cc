@@ -18,8 +18,6 @@ struct Channel {
   int number = 0;
   pc::FileHandle handle = 0;
   std::string full_name;
-  // The old contents of a replaced file stay until the first write-out.
-  bool truncate_pending = true;
   std::array<std::uint8_t, BufferBytes> buffer{};
   std::size_t fill = 0;
 };
@@ -88,13 +86,9 @@ void Forget(int number) {
   StopWithError(message, site::WriteOut);
 }
 
-// Empties a replaced file at its first write-out, then writes the buffer.
+// Writes the buffer to the file: a new file beside the old one, so nothing
+// of the old contents needs emptying first.
 void WriteOut(Channel& channel) {
-  if (channel.truncate_pending) {
-    channel.truncate_pending = false;
-    const std::uint16_t error = Dos().Truncate(channel.handle);
-    if (error != pc::dos_error::None) StopWriteOut(channel.number, MessageForDosError(error));
-  }
   if (channel.fill == 0) return;
   std::size_t written = 0;
   const std::uint16_t error =
