@@ -4,6 +4,7 @@
 #include <array>
 
 #include "console/console.h"
+#include "console/console_state.h"
 #include "console/fault.h"
 #include "console/key_labels.h"
 #include "platform/host.h"
