@@ -364,15 +364,23 @@ TEST(LineEditor, LeftFromColumn1GoesToColumn80OfTheRowAbove) {
 
 TEST(LineEditor, EnterLeavesThePrintPositionWhereTheCursorStood) {
   // A two-row line with Enter on its first row: the line end goes to the
-  // row the line's rest stands on.
-  LineRun run;
-  run.backend.TypeAtNextWait(std::string(100, 'x'));
-  run.backend.KeyAtNextWait(Key::Home);
-  run.backend.KeyAtNextWait(Key::Enter);
-  run.Ask("Q");
-  EXPECT_EQ(run.answer, std::string(100, 'x'));
-  EXPECT_EQ(run.row_after, 15);
-  EXPECT_EQ(run.column_after, 1);
+  // row the line's rest stands on. The same with the cursor on the rest's
+  // first character, in column 1: that place lies behind the full first row,
+  // as the wrap pending there.
+  struct Case {
+    const char* name;
+    int lefts_from_end;
+  };
+  for (const Case c : {Case{"at the start", 100}, Case{"behind the full row", 23}}) {
+    LineRun run;
+    run.backend.TypeAtNextWait(std::string(100, 'x'));
+    for (int i = 0; i < c.lefts_from_end; ++i) run.backend.KeyAtNextWait(Key::Left);
+    run.backend.KeyAtNextWait(Key::Enter);
+    run.Ask("Q");
+    EXPECT_EQ(run.answer, std::string(100, 'x')) << c.name;
+    EXPECT_EQ(run.row_after, 15) << c.name;
+    EXPECT_EQ(run.column_after, 1) << c.name;
+  }
 }
 
 }  // namespace
