@@ -113,6 +113,10 @@ std::string UsageText(const Program& program) {
     text += option.help;
     text += '\n';
   }
+  if (!program.notes.empty()) {
+    text += '\n';
+    text += program.notes;
+  }
   return text;
 }
 

@@ -1,5 +1,7 @@
-// One command line for every program and tool: GNU long options through
-// getopt_long, --help and --version for all, one usage format.
+// One command line for every tool: GNU long options through getopt_long,
+// --help and --version for all, one usage format. The programs, which read
+// no command line, answer only --help or --version alone (program_line.h)
+// in the same format.
 //
 //   Usage: NAME SYNOPSIS
 //   SUMMARY
@@ -46,6 +48,7 @@ struct Program {
   std::span<const Option> options = {};         // beside --help and --version
   std::size_t min_operands = 0;
   std::size_t max_operands = 0;  // Unlimited for any number
+  std::string_view notes = {};   // paragraphs after the options, or none
   static constexpr std::size_t Unlimited = std::numeric_limits<std::size_t>::max();
 };
 

@@ -1,6 +1,7 @@
 #include "console/ask_line.h"
 
 #include "console/console.h"
+#include "console/console_state.h"
 #include "console/line_editor.h"
 
 namespace console {

@@ -1,11 +1,9 @@
-// zolty's output channels: files that print statements write into, through a
-// 512-byte buffer that goes to the disk when it is full and at the close.
+// zolty's file statements: the output file opened as a channel, lines
+// printed into it, and its write-out; a refused step stops the program with
+// its message.
 #pragma once
 
-#include <cstdint>
 #include <string_view>
-
-#include "console/fault.h"
 
 namespace console {
 
@@ -20,15 +18,8 @@ void PrintToFile(int channel, std::string_view text, bool line_end);
 // Writes the channel's buffer to the file now, and the file takes the place
 // of the old one: what was printed is on disk under the file's name.
 void WriteOutChannel(int channel);
-// Writes out and closes every open channel, as the program's end does.
+// Writes out and closes every open channel, as the program's end does; a
+// failing write-out stops the program, whose stop closes the rest.
 void CloseAllChannels();
-// The same at a termination signal: a failing write-out closes its file
-// without a report, and the other channels are still closed.
-void CloseAllChannelsQuietly();
-// A new run starts with no channel open.
-void ForgetAllChannels();
-
-// The message a refused file call stops with, from its DOS error number.
-ErrorMessage MessageForDosError(std::uint16_t dos_error);
 
 }  // namespace console

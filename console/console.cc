@@ -2,14 +2,16 @@
 
 #include <algorithm>
 
+#include "console/channel_table.h"
 #include "console/channels.h"
+#include "console/fault.h"
 #include "console/key_labels.h"
 #include "platform/host.h"
 
 namespace console {
 namespace {
 
-ConsoleState state;
+ConsoleState& state = State();
 
 // More empty polls in a row than the menu's longest run of polls between
 // two other statements: the program is idling in a tight poll loop, and the
@@ -50,21 +52,8 @@ bool IsPassedExtendedKey(std::uint8_t scan) {
   return false;
 }
 
-// Waits, on a CGA, for the start of a horizontal retrace; once a vertical
-// retrace was seen the rest of the text goes without waiting.
-void WaitForRetrace() {
-  if (!state.cga_snow || state.vertical_retrace_seen) return;
-  const std::uint8_t status = Pc().display().WaitForRetraceStart();
-  state.vertical_retrace_seen = (status & pc::StatusVerticalRetrace) != 0;
-}
-
 void BlankRow(int row) {
   Pc().display().Current().BlankRow(row - 1, state.BlankAttr);
-}
-
-// Rows 2-24 move up to rows 1-23; row 24 becomes blank; row 25 stays.
-void ScrollWindow() {
-  Pc().display().Current().ScrollUp(state.WindowTop - 1, state.WindowBottom - 1, state.BlankAttr);
 }
 
 // The first screen statement hides the cursor and, if the run started on
@@ -88,10 +77,6 @@ void Print(std::string_view text) {
 
 }  // namespace
 
-ConsoleState& State() {
-  return state;
-}
-
 void StartConsole() {
   state = ConsoleState{};
   ForgetAllChannels();
@@ -105,62 +90,7 @@ void StartConsole() {
     state.PrintRow = state.WindowBottom;
     state.scroll_at_first_statement = true;
   }
-  Pc().SetShutdownHandler([] { CloseAllChannelsQuietly(); });
-}
-
-void NoteStatement() {
-  state.empty_polls = 0;
-}
-
-void StartScreenText() {
-  state.vertical_retrace_seen = false;
-}
-
-void PlaceHardwareCursor() {
-  pc::HardwareCursor& cursor = Pc().display().Cursor();
-  cursor.row = state.PrintRow - 1;
-  cursor.column = std::min(state.PrintColumn, state.ScreenWidth) - 1;
-}
-
-void WriteScreenChar(std::uint8_t character) {
-  if (state.PrintColumn > state.ScreenWidth) LineEnd();
-  WaitForRetrace();
-  Pc().display().Current().StoreCell(pc::CellOffset(state.PrintRow - 1, state.PrintColumn - 1),
-                                     character, state.TextAttr);
-  ++state.PrintColumn;
-  PlaceHardwareCursor();
-}
-
-void WriteScreenChars(const std::uint8_t* characters, int count) {
-  if (count <= 0) return;
-  // On a CGA each store may wait for a retrace of its own.
-  if (state.cga_snow) {
-    for (int i = 0; i < count; ++i) WriteScreenChar(characters[i]);
-    return;
-  }
-  while (count > 0) {
-    if (state.PrintColumn > state.ScreenWidth) LineEnd();
-    const int room = state.ScreenWidth - state.PrintColumn + 1;
-    const int row_count = std::min(count, room);
-    Pc().display().Current().StoreCells(pc::CellOffset(state.PrintRow - 1, state.PrintColumn - 1),
-                                        characters, static_cast<std::size_t>(row_count),
-                                        state.TextAttr);
-    state.PrintColumn = static_cast<std::uint8_t>(state.PrintColumn + row_count);
-    characters += row_count;
-    count -= row_count;
-  }
-  PlaceHardwareCursor();
-}
-
-void LineEnd() {
-  state.PrintColumn = 1;
-  if (state.PrintRow >= state.WindowBottom) {
-    ScrollWindow();
-    state.PrintRow = state.WindowBottom;
-  } else {
-    ++state.PrintRow;
-  }
-  PlaceHardwareCursor();
+  Pc().SetShutdownHandler([] { CloseChannelsQuietly(); });
 }
 
 void ClearScreen() {
@@ -246,20 +176,6 @@ void SleepSeconds(std::int32_t seconds) {
   }
   state.sleeping = true;
   while (state.sleeping) machine.Wait();
-}
-
-void RestoreAndExit() {
-  HideKeyLabels();
-  pc::Machine& machine = Pc();
-  PlaceHardwareCursor();
-  pc::HardwareCursor& cursor = machine.display().Cursor();
-  cursor.visible = state.start_cursor_visible;
-  cursor.shape = state.start_cursor_shape;
-  machine.keyboard().SetKeyDownHandler(nullptr);
-  machine.SetTickHandler(nullptr);
-  machine.SetShutdownHandler(nullptr);
-  state.handlers_installed = false;
-  machine.dos().Exit(0);
 }
 
 void EndProgram() {

@@ -3,35 +3,13 @@
 #include <cstdio>
 #include <string>
 
-#include "console/channels.h"
-#include "console/console.h"
+#include "console/channel_table.h"
+#include "console/console_state.h"
+#include "console/key_labels.h"
 #include "platform/host.h"
 
 namespace console {
 namespace {
-
-struct MessageRow {
-  ErrorMessage number;
-  std::string_view text;
-};
-
-constexpr MessageRow Messages[] = {
-    {ErrorMessage::IllegalFunctionCall, "Illegal function call"},
-    {ErrorMessage::OutOfMemory, "Out of memory"},
-    {ErrorMessage::OutOfStringSpace, "Out of string space"},
-    {ErrorMessage::DeviceFault, "Device fault"},
-    {ErrorMessage::BadFileNameOrNumber, "Bad file name or number"},
-    {ErrorMessage::BadFileMode, "Bad file mode"},
-    {ErrorMessage::FileAlreadyOpen, "File already open"},
-    {ErrorMessage::DeviceIoError, "Device I/O error"},
-    {ErrorMessage::DiskFull, "Disk full"},
-    {ErrorMessage::TooManyFiles, "Too many files"},
-    {ErrorMessage::PermissionDenied, "Permission denied"},
-    {ErrorMessage::DiskNotReady, "Disk not ready"},
-    {ErrorMessage::DiskMediaError, "Disk-media error"},
-    {ErrorMessage::PathFileAccessError, "Path/File access error"},
-    {ErrorMessage::PathNotFound, "Path not found"},
-};
 
 constexpr std::string_view ModuleName = "ZOLTY   ";
 constexpr int ShortPauseTicks = 4;
@@ -57,13 +35,6 @@ std::string Hex4(std::uint16_t value) {
 
 }  // namespace
 
-std::string_view MessageText(ErrorMessage number) {
-  for (const MessageRow& row : Messages) {
-    if (row.number == number) return row.text;
-  }
-  return "Unprintable error";
-}
-
 void StopWithError(ErrorMessage number, Location location) {
   PlaceHardwareCursor();
   ConsoleOut("\r\n");
@@ -74,7 +45,10 @@ void StopWithError(ErrorMessage number, Location location) {
 }
 
 void StopAfterReport() {
-  CloseAllChannels();
+  // A write-out that fails here stops again, and that stop closes the rest.
+  if (const std::optional<Fault> fault = CloseChannels()) {
+    StopWithError(fault->message, fault->location);
+  }
   ConsoleOut("\r\nHit any key to return to system");
   pc::Machine& machine = pc::Current();
   const std::int64_t pause_end_ns = pc::TickTimeNs(machine.Ticks() + ShortPauseTicks);
@@ -88,6 +62,20 @@ void StopAfterReport() {
   }
   ConsoleOut("\r\n");
   RestoreAndExit();
+}
+
+void RestoreAndExit() {
+  HideKeyLabels();
+  pc::Machine& machine = pc::Current();
+  PlaceHardwareCursor();
+  pc::HardwareCursor& cursor = machine.display().Cursor();
+  cursor.visible = State().start_cursor_visible;
+  cursor.shape = State().start_cursor_shape;
+  machine.keyboard().SetKeyDownHandler(nullptr);
+  machine.SetTickHandler(nullptr);
+  machine.SetShutdownHandler(nullptr);
+  State().handlers_installed = false;
+  machine.dos().Exit(0);
 }
 
 }  // namespace console

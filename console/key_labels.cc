@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "console/console.h"
+#include "console/console_state.h"
 #include "platform/host.h"
 
 namespace console {

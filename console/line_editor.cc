@@ -4,6 +4,7 @@
 #include <array>
 
 #include "console/console.h"
+#include "console/console_state.h"
 #include "console/fault.h"
 #include "console/key_labels.h"
 #include "platform/host.h"
@@ -154,17 +155,20 @@ int WordRightOf(const LineEditor& editor) {
 }
 
 // The screen cursor goes to the line's end (the line drawn from the cursor
-// on); the print position is the cursor's cell from before.
-ScreenPlace DrawToEnd(LineEditor& editor) {
+// on).
+void DrawToEnd(LineEditor& editor) {
   PlaceCursor(editor, editor.cursor_index);
-  const ScreenPlace cursor = PlaceOf(editor, editor.cursor_index);
   StartScreenText();
   Echo(editor, editor.line.data() + editor.cursor_index, editor.length - editor.cursor_index);
-  return cursor;
 }
 
+// Enter: the print position is left where the cursor stood, as printing the
+// line up to the cursor leaves it; behind a row filled to column 80 that is
+// the wrap pending there, so the line end that follows takes the next row and
+// leaves no empty row between.
 void Finish(LineEditor& editor) {
-  const ScreenPlace cursor = DrawToEnd(editor);
+  DrawToEnd(editor);
+  const ScreenPlace cursor = DrawingPlaceOf(editor, editor.cursor_index);
   State().PrintRow = static_cast<std::uint8_t>(cursor.row);
   State().PrintColumn = static_cast<std::uint8_t>(cursor.column);
   editor.done = true;

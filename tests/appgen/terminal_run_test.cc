@@ -1,5 +1,6 @@
 // The real tormex in a pseudo-terminal, typed at through the whole form:
-// the application file it writes is the one the scripted run writes.
+// the application file it writes is the one the scripted run writes, with an
+// argument on its command line that it ignores.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -76,7 +77,8 @@ TEST(TormexInATerminal, TheFormTypedInATerminalWritesTheSameFile) {
   if (child == 0) {
     if (chdir(directory.c_str()) != 0) _exit(126);
     setenv("TERM", "xterm-256color", 1);
-    execl(TORMEX_PATH, "tormex", static_cast<char*>(nullptr));
+    // It reads no command line: an argument is ignored, as on the PC.
+    execl(TORMEX_PATH, "tormex", "tormex.app", static_cast<char*>(nullptr));
     _exit(127);
   }
   ASSERT_TRUE(WaitForTheTitleScreen(master));

@@ -66,19 +66,30 @@ Outcome RunProgram(const std::string& path, const std::vector<std::string>& argu
 struct Program {
   const char* name;
   const char* path;
+  const char* file;   // what it writes
+  const char* leave;  // the help's way out
 };
 
-const Program Programs[] = {{"zolty", ZOLTY}, {"tormex", TORMEX}};
+const Program Programs[] = {
+    {"zolty", ZOLTY, "zolty.req", "To leave, press \"*\" until the menu shows Exit, then Enter."},
+    {"tormex", TORMEX, "tormex.app", "To leave before the form, press Esc right after a beep"},
+};
 
 TEST(ProgramCommandLine, HelpGoesToStandardOutputWithExitStatusZero) {
   for (const Program& program : Programs) {
-    SCOPED_TRACE(program.name);
+    const std::string name = program.name;
+    SCOPED_TRACE(name);
     const Outcome outcome = RunProgram(program.path, {"--help"});
     EXPECT_EQ(outcome.exit_status, 0);
     EXPECT_EQ(outcome.err, "");
-    EXPECT_TRUE(outcome.out.starts_with("Usage: " + std::string(program.name) + " [OPTION]\n"))
+    EXPECT_TRUE(outcome.out.starts_with("Usage: " + name + " [--help | --version]\n"))
         << outcome.out;
     EXPECT_NE(outcome.out.find("--version  show the version and exit\n"), std::string::npos);
+    EXPECT_NE(outcome.out.find(program.leave), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find(std::string(program.file) + " in the current directory"),
+              std::string::npos)
+        << outcome.out;
+    EXPECT_TRUE(outcome.out.ends_with("\nSee " + name + "(6).\n")) << outcome.out;
   }
 }
 
@@ -92,29 +103,25 @@ TEST(ProgramCommandLine, VersionIsTheNameAndTheVersion) {
   }
 }
 
-TEST(ProgramCommandLine, AnUnknownOptionOrAnyArgumentIsAnErrorNotAStart) {
+// The programs read no command line: with any arguments but --help or
+// --version alone they start as without them. Standard input is not a
+// terminal, so the start stops at the terminal check.
+TEST(ProgramCommandLine, AnyOtherArgumentsAreIgnoredAndTheProgramStarts) {
+  const std::vector<std::vector<std::string>> lines = {
+      {},     {"foo"},           {"zolty.req"},           {"--colour"},    {"--he"},
+      {"-h"}, {"--help", "foo"}, {"--version", "--help"}, {"--version=1"}, {"--", "x"},
+  };
   for (const Program& program : Programs) {
     const std::string name = program.name;
-    SCOPED_TRACE(name);
-    const Outcome option = RunProgram(program.path, {"--colour"});
-    EXPECT_EQ(option.exit_status, 2);
-    EXPECT_EQ(option.out, "");
-    EXPECT_EQ(option.err, name + ": unrecognized option '--colour'\nTry '" + name + " --help'.\n");
-    const Outcome operand = RunProgram(program.path, {"zolty.req"});
-    EXPECT_EQ(operand.exit_status, 2);
-    EXPECT_EQ(operand.err, name + ": extra operand 'zolty.req'\nTry '" + name + " --help'.\n");
-  }
-}
-
-TEST(ProgramCommandLine, WithoutOptionsTheProgramStartsAsBefore) {
-  // Standard input is not a terminal, so the start stops at the terminal check.
-  for (const Program& program : Programs) {
-    const std::string name = program.name;
-    SCOPED_TRACE(name);
-    const Outcome outcome = RunProgram(program.path, {});
-    EXPECT_EQ(outcome.exit_status, 1);
-    EXPECT_EQ(outcome.out, "");
-    EXPECT_EQ(outcome.err, name + ": standard input and output must be a terminal\n");
+    for (const std::vector<std::string>& line : lines) {
+      std::string words;
+      for (const std::string& word : line) words += " " + word;
+      SCOPED_TRACE(name + words);
+      const Outcome outcome = RunProgram(program.path, line);
+      EXPECT_EQ(outcome.exit_status, 1);
+      EXPECT_EQ(outcome.out, "");
+      EXPECT_EQ(outcome.err, name + ": standard input and output must be a terminal\n");
+    }
   }
 }
 

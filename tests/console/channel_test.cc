@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "console/channel_table.h"
 #include "console/channels.h"
 #include "console/console.h"
 #include "platform/scripted/scripted_backend.h"

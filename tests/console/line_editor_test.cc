@@ -264,8 +264,9 @@ TEST(LineEditor, PromptEndingInColumn80StartsTheInputOnTheNextRow) {
 }
 
 // "Q? " and 77 characters end the line in column 80: the cursor at its end
-// stands on column 1 of the next row, not over the last character, and the
-// line end after Enter starts from there.
+// stands on column 1 of the next row, not over the last character; Enter
+// leaves the wrap pending behind the full row, and the line end after it
+// takes the next row.
 TEST(LineEditor, TheCursorBehindALineEndingInColumn80StandsOnTheNextRow) {
   LineRun run;
   run.backend.TypeAtNextWait(std::string(77, 'x'));
@@ -278,7 +279,7 @@ TEST(LineEditor, TheCursorBehindALineEndingInColumn80StandsOnTheNextRow) {
   EXPECT_EQ(cursor.row, 14);
   EXPECT_EQ(cursor.column, 0);
   EXPECT_EQ(run.Row(14), "Q? " + std::string(77, 'x'));
-  EXPECT_EQ(run.row_after, 16);
+  EXPECT_EQ(run.row_after, 15);
   EXPECT_EQ(run.column_after, 1);
 }
 
@@ -363,15 +364,23 @@ TEST(LineEditor, LeftFromColumn1GoesToColumn80OfTheRowAbove) {
 
 TEST(LineEditor, EnterLeavesThePrintPositionWhereTheCursorStood) {
   // A two-row line with Enter on its first row: the line end goes to the
-  // row the line's rest stands on.
-  LineRun run;
-  run.backend.TypeAtNextWait(std::string(100, 'x'));
-  run.backend.KeyAtNextWait(Key::Home);
-  run.backend.KeyAtNextWait(Key::Enter);
-  run.Ask("Q");
-  EXPECT_EQ(run.answer, std::string(100, 'x'));
-  EXPECT_EQ(run.row_after, 15);
-  EXPECT_EQ(run.column_after, 1);
+  // row the line's rest stands on. The same with the cursor on the rest's
+  // first character, in column 1: that place lies behind the full first row,
+  // as the wrap pending there.
+  struct Case {
+    const char* name;
+    int lefts_from_end;
+  };
+  for (const Case c : {Case{"at the start", 100}, Case{"behind the full row", 23}}) {
+    LineRun run;
+    run.backend.TypeAtNextWait(std::string(100, 'x'));
+    for (int i = 0; i < c.lefts_from_end; ++i) run.backend.KeyAtNextWait(Key::Left);
+    run.backend.KeyAtNextWait(Key::Enter);
+    run.Ask("Q");
+    EXPECT_EQ(run.answer, std::string(100, 'x')) << c.name;
+    EXPECT_EQ(run.row_after, 15) << c.name;
+    EXPECT_EQ(run.column_after, 1) << c.name;
+  }
 }
 
 }  // namespace

@@ -85,6 +85,58 @@ TEST(AskLine, BreakBehindALineThatFillsItsRowGoesOnTheNextRow) {
   EXPECT_EQ(run.exit_code, 0);
 }
 
+// An answer that ends in column 80: Enter leaves the wrap pending behind the
+// full row, so the line end takes the next row and what is printed next
+// follows with no empty row between. On row 24 the window scrolls once to
+// show the cursor on the next row and once for the reply's line end.
+TEST(AskLine, AnAnswerEndingInColumn80IsFollowedByTheNextRow) {
+  struct Case {
+    std::string_view prompt;
+    int row;         // where the question is asked
+    int answer_row;  // where it stands at the end
+    int marker_row;  // the marker printed on row 10 first, as scrolled
+  };
+  const Case cases[] = {
+      {"What is jo alias", 14, 14, 10},
+      {"What is jo alias", 24, 22, 8},
+      {"Are you elite", 14, 14, 10},
+      {"Are you elite", 24, 22, 8},
+  };
+  for (const Case& c : cases) {
+    LineRun run;
+    const std::string answer(80 - c.prompt.size() - 2, 'w');
+    run.backend.TypeAtNextWait(answer + "\r");
+    run.Ask(
+        c.prompt, c.row, 1,
+        [] {
+          MoveCursor(10, 1);
+          PrintText("marker");
+        },
+        [] { PrintLine("reply"); });
+    const std::string name = std::string(c.prompt) + " on row " + std::to_string(c.row);
+    EXPECT_EQ(run.answer, answer) << name;
+    EXPECT_EQ(run.Row(c.answer_row), std::string(c.prompt) + "? " + answer) << name;
+    EXPECT_EQ(run.Row(c.answer_row + 1), "reply") << name;
+    EXPECT_EQ(run.Row(c.marker_row), "marker") << name;
+    EXPECT_EQ(run.Row(c.answer_row + 2), "") << name;
+  }
+}
+
+// The same behind a comma: one line end to the next row, then the empty row
+// and "Redo from start" as after any other answer.
+TEST(AskLine, RedoFromStartBehindAnAnswerEndingInColumn80) {
+  LineRun run;
+  const std::string answer = "ab, " + std::string(58, 'c');  // "What is jo alias? " and 62
+  run.backend.TypeAtNextWait(answer + "\r");
+  run.backend.TypeAtNextWait("ok\r");
+  run.Ask("What is jo alias");
+  EXPECT_EQ(run.Row(14), "What is jo alias? " + answer);
+  EXPECT_EQ(run.Row(15), "");
+  EXPECT_EQ(run.Row(16), "Redo from start");
+  EXPECT_EQ(run.Row(17), "What is jo alias? ok");
+  EXPECT_EQ(run.answer, "ok");
+}
+
 const std::string KeyLabelRow =
     "1       2       3       4       5       6       7       8       9       10";
 

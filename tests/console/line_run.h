@@ -23,9 +23,10 @@ struct LineRun {
   int column_after = 0;
   bool cursor_shown_after = true;
 
-  // Asks the question at (row, column); before reaches the screen first.
+  // Asks the question at (row, column); before reaches the screen first,
+  // after follows the answer.
   void Ask(std::string_view prompt, int row = 14, int column = 1,
-           const std::function<void()>& before = {}) {
+           const std::function<void()>& before = {}, const std::function<void()>& after = {}) {
     exit_code = machine.Run([&] {
       StartConsole();
       ClearScreen();
@@ -35,6 +36,7 @@ struct LineRun {
       row_after = State().PrintRow;
       column_after = State().PrintColumn;
       cursor_shown_after = pc::Current().display().Cursor().visible;
+      if (after) after();
       EndProgram();
     });
   }

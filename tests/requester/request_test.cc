@@ -84,6 +84,24 @@ TEST(AsciiRequest, EveryKindOfAnswerReachesTheFileUnderItsLabel) {
   EXPECT_EQ(run.backend.Bells(), 3);
 }
 
+// An answer with a comma that ends in column 80: "Redo from start" stands
+// behind the one empty row that every refused answer gets, not two.
+TEST(AsciiRequest, ARefusedAnswerEndingInColumn80IsAskedAgainTwoRowsBelow) {
+  ZoltyRun run;
+  const std::string answer = "zolty, " + std::string(80 - 18 - 7, 'z');
+  run.Type(RequestStart, "\r");
+  run.Type(4, answer + "\r");
+  run.Snap(4.5);
+  run.Type(5, "zolty\r");
+  TypeAnswers(run, std::vector<std::string>(9, ""));
+  run.Go(2000);
+  EXPECT_EQ(LinesFrom14(run.At(0)),
+            (std::vector<std::string>{"What is jo alias? " + answer, "", "Redo from start",
+                                      "What is jo alias?"}));
+  EXPECT_EQ(testing_support::ReadWholeFile(run.backend.PathOf("zolty.req")).substr(0, 15),
+            "alias : zolty\r\n");
+}
+
 TEST(AsciiRequest, EmptyAnswersGiveTenLinesOfLabelsAndTheClosingLines) {
   ZoltyRun run;
   run.Type(RequestStart, "\r");

@@ -29,10 +29,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// zolty started in a directory of its own, in an 80x25 pseudo-terminal.
+// zolty started in a directory of its own, in an 80x25 pseudo-terminal,
+// with the arguments given.
 class ZoltyInAPty {
  public:
-  ZoltyInAPty() : terminal_(25, 80, pc::ColourDepth::Palette256) {
+  explicit ZoltyInAPty(std::vector<std::string> arguments = {})
+      : terminal_(25, 80, pc::ColourDepth::Palette256) {
+    std::vector<char*> argv{const_cast<char*>("zolty")};
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
     char pattern[] = "/tmp/zolty_pty_XXXXXX";
     directory_ = mkdtemp(pattern);
     winsize size{};
@@ -47,7 +52,7 @@ class ZoltyInAPty {
         unsetenv(name);
       // No sound card, whatever this machine has: the bell is the terminal's.
       setenv("ALSA_CONFIG_PATH", "/dev/null", 1);  // ALSA then knows no device
-      execl(ZOLTY_PATH, "zolty", static_cast<char*>(nullptr));
+      execv(ZOLTY_PATH, argv.data());
       _exit(127);
     }
   }
@@ -133,6 +138,20 @@ TEST(ZoltyInATerminal, TheMenuShowsAsTheScriptedRunShowsIt) {
   EXPECT_EQ(pty.terminal().DifferenceFrom(menu.cells, menu.cursor), "");
   pty.PumpUntil([] { return false; }, 1500);
   EXPECT_EQ(pty.terminal().DifferenceFrom(menu.cells, menu.cursor), "") << "and stays so";
+}
+
+// The program reads no command line: arguments other than --help or
+// --version alone are ignored, and the menu comes up as without them.
+TEST(ZoltyInATerminal, ArgumentsAreIgnoredAndTheMenuComesUp) {
+  ZoltyRun scripted;
+  scripted.Snap(10);
+  scripted.Go(11);
+  const pc::Snapshot& menu = scripted.At(0);
+
+  ZoltyInAPty pty({"foo", "--help", "--colour"});
+  EXPECT_TRUE(pty.PumpUntil(
+      [&] { return pty.terminal().DifferenceFrom(menu.cells, menu.cursor).empty(); }));
+  EXPECT_EQ(pty.terminal().DifferenceFrom(menu.cells, menu.cursor), "");
 }
 
 // One answer as the terminal sends it; "\x7f" is the terminal's Backspace

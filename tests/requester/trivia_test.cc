@@ -46,6 +46,54 @@ TEST(Trivia, TheFirstAnswerIsComparedExactly) {
   }
 }
 
+// Answers that end in column 80 leave no empty row behind them: a 65-letter
+// first answer keeps the dialogue on rows 14 to 19, and three answers that
+// fill three rows each bring the third question's line end to row 24, where
+// the window scrolls the picture and the dialogue up.
+TEST(Trivia, AnswersEndingInColumn80LeaveNoEmptyRow) {
+  {
+    ZoltyRun run;
+    StartTrivia(run);
+    const std::string answer(65, 'y');
+    run.Type(4, answer + "\r");
+    run.Type(5, "sure\r");
+    run.Type(6, "maybe\r");
+    run.Snap(7);
+    run.Go(400);
+    EXPECT_EQ(LinesFrom14(run.At(0)),
+              (std::vector<std::string>{"Are you elite? " + answer,
+                                        "WRONG! ZOLTY IS THE ONLY ELITE JUAN!",
+                                        "Are you lame? sure", "if you said NO, then you are WRONG.",
+                                        "are you mocking me?? maybe", "dONUT mOCK mAH bEENZ"}));
+  }
+  {
+    ZoltyRun run;
+    StartTrivia(run);
+    const std::string first(240 - 15, 'a');
+    const std::string second(240 - 14, 'b');
+    const std::string third(240 - 21, 'c');
+    run.Type(4, first + "\r");
+    run.Type(5, second + "\r");
+    run.Type(6, third + "\r");
+    run.Snap(7);
+    run.Go(400);
+    const std::string line1 = "Are you elite? " + first;
+    const std::string line2 = "Are you lame? " + second;
+    const std::string line3 = "are you mocking me?? " + third;
+    std::vector<std::string> expected;
+    for (const std::string* line : {&line1, &line2, &line3}) {
+      for (int part = 0; part < 3; ++part) expected.push_back(line->substr(80 * part, 80));
+      if (line == &line1) expected.push_back("WRONG! ZOLTY IS THE ONLY ELITE JUAN!");
+      if (line == &line2) expected.push_back("if you said NO, then you are WRONG.");
+    }
+    expected.push_back("dONUT mOCK mAH bEENZ");
+    expected.push_back("");  // row 24, scrolled in by the reply's line end
+    std::vector<std::string> shown;
+    for (int row = 12; row <= 24; ++row) shown.push_back(run.At(0).TrimmedRow(row - 1));
+    EXPECT_EQ(shown, expected) << "rows 12 to 24, two rows scrolled away";
+  }
+}
+
 TEST(Trivia, PausesTitleGoodbyeAndCreditWithNoFile) {
   ZoltyRun run;
   StartTrivia(run);

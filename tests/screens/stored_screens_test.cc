@@ -273,6 +273,31 @@ TEST(StoredScreens, LowerEndsAreTheFullFourCharacterForms) {
   }
 }
 
+// Where the gap between two stems closes at the bottom (a run of blanks
+// with a "$" on each side and every cell under it drawn), the stems are
+// joined there with "g", never with a dot or another end.
+TEST(StoredScreens, TwoStemsThatMeetAtTheBottomAreJoinedWithG) {
+  for (const StoredScreen& screen : Screens) {
+    const auto rows = crunch::DecodeStream(StreamOf(screen.art()));
+    for (int row = 0; row < 9; ++row) {
+      const std::string text = RowText(rows[row], 0, screen.logo_last_column);
+      const std::string below = RowText(rows[row + 1], 0, screen.logo_last_column);
+      for (std::size_t first = text.find(' '); first != std::string::npos;) {
+        const std::size_t end = std::min(text.find_first_not_of(' ', first), text.size());
+        const bool between_stems =
+            first > 0 && text[first - 1] == '$' && end < text.size() && text[end] == '$';
+        const std::string join = below.substr(first, end - first);
+        if (between_stems && join.find(' ') == std::string::npos) {
+          EXPECT_EQ(join, std::string(join.size(), 'g'))
+              << screen.name << ": the stems at row " << row << ", columns " << first - 1 << " and "
+              << end << " meet on row " << row + 1 << " with \"" << join << '"';
+        }
+        first = text.find(' ', end);
+      }
+    }
+  }
+}
+
 TEST(StoredScreens, CreditRowAndDripsAreTheSameOnAllThree) {
   const auto stream_of_rows_10_on = [](const CrunchedImage& image) {
     const auto stream = StreamOf(image);
