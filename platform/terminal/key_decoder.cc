@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "platform/cp437.h"
-#include "platform/terminal/key_map.h"
+#include "platform/key_map.h"
 #include "platform/terminal/termpaint_library.h"
 
 namespace pc {

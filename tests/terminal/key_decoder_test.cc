@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal/key_map.h"
+#include "platform/key_map.h"
 
 namespace pc {
 namespace {
