@@ -44,41 +44,10 @@ InputCharset::InputCharset(std::string_view codeset) {
   if (converts) iconv_close(converter);
 }
 
-std::string_view InputCharset::Converted(std::string_view bytes, std::string& scratch) {
-  // The bytes stay as they are up to the first that changes; from there the
-  // form is made in the scratch string.
-  if (bytes.empty()) return bytes;
-  // One look at every byte: whether any is not ASCII, and whether any is
-  // 80h-9Fh, which a UTF-8 locale changes where it continues no character.
-  const char* const begin = bytes.data();
-  const char* const end = begin + bytes.size();
-  unsigned high = 0, c1 = 0;
-  for (const char* at = begin; at != end; ++at) {
-    const auto byte = static_cast<unsigned char>(*at);
-    high |= byte;
-    c1 |= static_cast<unsigned>((byte & 0xE0) == 0x80);
-  }
-  if ((high & 0x80) == 0) {
-    continuation_bytes_ = 0;
-    return bytes;
-  }
-  if (utf8_ && c1 == 0) {
-    // Nothing changes; the character under way at the end is the one that
-    // the last byte that continues none starts.
-    const char* first = end;
-    int continuing = 0;
-    while (first != begin && (static_cast<unsigned char>(first[-1]) & 0xC0) == 0x80) {
-      --first;
-      ++continuing;
-    }
-    const int expected = first == begin ? continuation_bytes_
-                                        : ContinuationBytes(static_cast<unsigned char>(first[-1]));
-    continuation_bytes_ = continuing >= expected ? 0 : expected - continuing;
-    return bytes;
-  }
-  bool copying = false;
-  for (std::size_t pos = 0; pos < bytes.size(); ++pos) {
-    const auto byte = static_cast<unsigned char>(bytes[pos]);
+std::string InputCharset::Converted(std::string_view bytes) {
+  std::string utf8;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
     bool changes = false;
     if (!utf8_) {
       changes = byte >= 0x80;
@@ -88,17 +57,13 @@ std::string_view InputCharset::Converted(std::string_view bytes, std::string& sc
       continuation_bytes_ = ContinuationBytes(byte);
       changes = byte >= 0x80 && byte < 0xA0;  // a meta key's control
     }
-    if (changes && !copying) {
-      scratch.assign(bytes.data(), pos);
-      copying = true;
-    }
     if (changes) {
-      scratch.append(high_[byte - 0x80]);
-    } else if (copying) {
-      scratch += bytes[pos];
+      utf8 += high_[byte - 0x80];
+    } else {
+      utf8 += c;
     }
   }
-  return copying ? std::string_view(scratch) : bytes;
+  return utf8;
 }
 
 }  // namespace pc

@@ -20,12 +20,11 @@ class InputCharset {
   // For a locale's codeset name, as nl_langinfo(CODESET) gives it.
   explicit InputCharset(std::string_view codeset);
 
-  // The UTF-8 form of the bytes: the bytes themselves where nothing changes,
-  // else made in the scratch string. In a UTF-8 locale they stay as they
-  // are, but for a byte 80h-9Fh that continues no character: the Linux
-  // console's meta key sets the eighth bit of the key's byte whatever the
-  // locale, and that byte is U+0080-U+009F, Alt with the control.
-  std::string_view Converted(std::string_view bytes, std::string& scratch);
+  // The UTF-8 form of the bytes. In a UTF-8 locale they stay as they are,
+  // but for a byte 80h-9Fh that continues no character: the Linux console's
+  // meta key sets the eighth bit of the key's byte whatever the locale, and
+  // that byte is U+0080-U+009F, Alt with the control.
+  std::string Converted(std::string_view bytes);
 
  private:
   bool utf8_ = true;

@@ -1,7 +1,8 @@
 // Bytes from the terminal decoded into the PC's input events. The bytes are
 // framed and decoded by termpaint's input parser, fed by our own poll loop;
-// this never reads a file descriptor, and a lone Esc is an Esc once the
-// caller says the wait for the rest of a sequence is over.
+// this never reads a file descriptor or a clock: the caller says what time
+// it is, and when the wait for the rest of a sequence is over a lone Esc is
+// an Esc.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +12,6 @@
 
 #include "platform/host.h"
 #include "platform/terminal/input_charset.h"
-#include "platform/terminal/parsed_tokens.h"
 
 struct termpaint_input_;
 struct termpaint_event_;
@@ -32,12 +32,7 @@ class KeyDecoder {
   // How long bytes that might start a longer sequence are held back.
   static constexpr std::int64_t EscTimeoutNs = 40'000'000;
 
-  // Whether the parser's answer for a token is kept and given again when the
-  // token comes again (the fast way, the same events), or every token is
-  // looked up afresh (the reference the tests compare the fast way with).
-  enum class TokenAnswers { Kept, Fresh };
-
-  explicit KeyDecoder(TokenAnswers answers = TokenAnswers::Kept);
+  KeyDecoder() = default;
   ~KeyDecoder();
   KeyDecoder(const KeyDecoder&) = delete;
   KeyDecoder& operator=(const KeyDecoder&) = delete;
@@ -58,79 +53,39 @@ class KeyDecoder {
   void Flush(std::int64_t now_ns, std::vector<InputEvent>& events);
 
   const TerminalReplies& Replies() const { return replies_; }
-  // Bytes held back as the possible start of a longer sequence.
-  int HeldBytes() const { return held_bytes_; }
 
  private:
+  // A terminal's string that the parser does not frame itself (PM, SOS):
+  // none, only its introducer so far, or more.
+  enum class String { None, Introduced, Open };
+
   static void OnEvent(void* self, termpaint_event_* event);
-  static bool OnRawSequence(void* self, const char* data, unsigned length, bool overflow);
-  static bool OnAskedSequence(void* self, const char* data, unsigned length, bool overflow);
-  bool TakeToken(std::string_view token);
-  void Take(const ParsedEvent& event);
-  void NoteAnswer(std::string_view token);
-  void KeepKeys(std::string_view token, std::size_t first_key);
-  void TakeAnswer(const TokenAnswer& answer);
-  void TakeEvents(const TokenAnswer& answer);
-  void GiveAgain(const InputEvent& key);
-  void KeepAnswer();
-  bool TakeKittyKey(std::string_view sequence);
-  void TakePaste(std::string_view bytes, bool final);
+  static bool OnToken(void* self, const char* data, unsigned length, bool overflow);
+  void NewParser();
   void AddData(std::string_view bytes);
-  void GiveParser(std::string_view bytes);
-  void KeepEscAside();
-  bool TakeAfterEsc(std::string_view token, bool parser_has_token);
-  bool AskAfterEsc(std::string_view token, bool parser_has_token);
-  void Reset();
-  using RawFilter = bool (*)(void* self, const char* data, unsigned length, bool overflow);
-  termpaint_input_* NewParser(RawFilter filter);
-  void SetSparePaste(bool open);
+  bool TakeToken(std::string_view token);
+  bool TakeInString(std::string_view token);
+  void EndString();
+  bool TakeKittyKey(std::string_view sequence);
+  void TakeCharacter(std::string_view text, int modifier);
+  void TakeKey(std::string_view name, int modifier);
+  void TakePaste(std::string_view bytes, bool final);
 
   const TermpaintLibrary* termpaint_ = nullptr;
   termpaint_input_* input_ = nullptr;
-  // When answers are kept, a second parser in the other paste state: a kept
-  // answer that opens or ends a paste hands the bytes on to it, as the
-  // parser itself has no way to have a paste opened from outside.
-  termpaint_input_* spare_ = nullptr;
-  bool parser_in_paste_ = false, spare_in_paste_ = false;
-  bool opening_paste_ = false;
-  std::vector<InputEvent>* events_ = nullptr;
+  std::vector<InputEvent>* events_ = nullptr;  // where the feed's events go
   std::int64_t now_ns_ = 0;
   std::int64_t held_since_ns_ = NoDeadline;
   int held_bytes_ = 0;  // by the parser, as it said after the last feed
-  // Bytes given to the parser since it last held none that it has not framed
-  // in a token yet; not known after an overflow dropped some.
-  int unframed_bytes_ = 0;
-  bool unframed_known_ = true;
-  char last_byte_ = 0;  // the last byte given to the parser
-  // A lone Esc before another Esc: the parser keeps it aside to see whether
-  // the token after it makes one key with it (Alt with a key). When answers
-  // are kept, the decoder keeps it aside itself, and the parser drops it.
-  bool esc_aside_ = false;
-  bool dropping_esc_ = false;
-  // A parser of the decoder's own, asked once what a lone Esc and the token
-  // after it make: how far it has got, and what it found.
-  enum class Asked { PasteStart, Esc, Token, Rest };
-  bool asking_ = false;
-  Asked asked_ = Asked::Rest;
-  std::size_t asked_token_bytes_ = 0;
-  bool asked_takes_token_ = false;
-  bool asked_joined_ = false;
-  std::string joined_;  // the Esc and the token after it
-  std::string paste_;   // pasted bytes not yet a whole character
+  // The wait's end is being fed: its tokens past the bytes held are its own.
+  bool flushing_ = false;
+  int held_left_ = 0;  // bytes held before it, not yet framed in tokens
+  String string_ = String::None;
+  char string_introducer_ = 0;  // '^' or 'X', after the Esc
+  std::string paste_;           // pasted bytes not yet a whole character
   bool paste_after_cr_ = false;
   TerminalReplies replies_;
   InputCharset input_charset_{"UTF-8"};
-  std::string converted_;  // the bytes of one feed in UTF-8
-  // The parser's answers so far, and the one it is giving.
-  bool keep_answers_ = true;
-  ParsedTokens answers_;
-  bool in_paste_ = false;  // as the parser has it: its answers depend on it
-  bool answering_ = false;
-  bool flushing_ = false;  // the resync answer is being fed
-  int held_left_ = 0;      // bytes held before it, not yet framed in tokens
-  std::string answered_token_;
-  bool answered_in_paste_ = false;
-  std::vector<ParsedEvent> answer_;
 };
 
 }  // namespace pc

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "platform/cp437.h"
-#include "platform/terminal/key_map.h"
+#include "platform/key_map.h"
 
 namespace pc {
 namespace {

@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 #include <vector>
 
-#include "platform/terminal/key_map.h"
+#include "platform/key_map.h"
 
 namespace pc {
 namespace {
@@ -243,21 +242,77 @@ TEST(KeyDecoder, TheEndOfTheEscWaitMakesNoKeysOfItsOwn) {
   const struct {
     std::string_view held, keys;
   } cases[] = {
-      {"\x1b", "1B/01"},                          // the Esc key
-      {"\x1bP", "00/19"},                         // Alt+P
-      {"\x1bPabc\x1b", ""},                       // a terminal's string, broken off at its end
-      {"\x1b]0;title\x1b", ""}, {"\x1b[1;", ""},  // a sequence broken off
+      {"\x1b", "1B/01"},     // the Esc key
+      {"\x1bP", "00/19"},    // Alt+P
+      {"\x1bPabc\x1b", ""},  // a terminal's string, broken off at its end
+      {"\x1b]0;title\x1b", ""},
+      {"\x1b[1;", ""},  // a sequence broken off
+      // The other strings, broken off; their introducers alone are Alt keys.
+      {"\x1b_apc", ""},
+      {"\x1b^pm", ""},
+      {"\x1bXsos", ""},
+      {"\x1b_", "00/82"},
+      {"\x1b^", "00/7D"},
+      {"\x1bX", "00/2D"},
   };
   for (const auto& c : cases) {
     KeyDecoder decoder;
     std::vector<InputEvent> events;
     decoder.Feed(c.held, 0, events);
+    EXPECT_TRUE(events.empty()) << Printable(c.held);
+    EXPECT_EQ(decoder.FlushDeadlineNs(), KeyDecoder::EscTimeoutNs) << Printable(c.held);
     decoder.Flush(KeyDecoder::EscTimeoutNs, events);
     EXPECT_EQ(Describe(events), c.keys) << Printable(c.held);
-    EXPECT_EQ(decoder.HeldBytes(), 0);
+    EXPECT_EQ(decoder.FlushDeadlineNs(), NoDeadline);
     events.clear();
     decoder.Feed("x", 2 * KeyDecoder::EscTimeoutNs, events);
     EXPECT_EQ(Describe(events), "78/2D") << "after " << Printable(c.held);
+  }
+}
+
+// What a terminal sends in a string (its title, its reports, a program's
+// own data: OSC, DCS, APC, PM, SOS, each up to its ST or BEL) is no key,
+// typed where an answer is read or not.
+TEST(KeyDecoder, TerminalStringsAreSwallowedWhole) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* keystrokes;
+  } rows[] = {
+      {"OSC, DCS and APC after a letter", "o\x1b]0;t\x1b\\\x1bPabc\x1b\\\x1b_apc\x1b\\", "6F/18"},
+      {"APC ended by BEL",
+       "\x1b_x\x07"
+       "b",
+       "62/30"},
+      {"PM",
+       "\x1b^pm\x1b\\"
+       "b",
+       "62/30"},
+      {"PM ended by BEL",
+       "\x1b^pm\x07"
+       "b",
+       "62/30"},
+      {"SOS",
+       "a\x1bXsos\x1b\\"
+       "b",
+       "61/1E 62/30"},
+      {"SOS ended by the C1 ST",
+       "\x1bXsos\xc2\x9c"
+       "b",
+       "62/30"},
+      {"SOS holding Esc and letters",
+       "\x1bXa\x1b"
+       "b\x1b\\"
+       "c",
+       "63/2E"},
+      {"a key's sequence ends a string broken off", "\x1b^ab\x1b[A", "00/48"},
+      {"PM inside a paste",
+       "\x1b[200~a\x1b^pm\x1b\\"
+       "b\x1b[201~",
+       "61/1E 62/30"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(Decode(row.bytes), row.keystrokes) << row.name;
   }
 }
 
@@ -329,65 +384,6 @@ TEST(KeyDecoder, RepliesToTheStartQueriesAreNoKeys) {
   unknown_mode.Feed("\x1b[?2026;0$y", 0, events);
   EXPECT_FALSE(unknown_mode.Replies().synchronized_update);
   EXPECT_TRUE(events.empty());
-}
-
-// Events with their times, to compare two decoders exactly.
-std::string DescribeTimed(const std::vector<InputEvent>& events) {
-  std::string text = Describe(events);
-  for (const InputEvent& event : events) text += ' ' + std::to_string(event.time_ns);
-  return text;
-}
-
-// The answers a decoder keeps give exactly what the parser gives when asked
-// afresh: random bytes, mostly pieces of sequences, keys and pastes, in
-// random pieces with random waits, into one long-lived decoder of each kind.
-TEST(KeyDecoder, KeptAnswersGiveWhatTheParserGivesAfresh) {
-  // Pieces of sequences, whole keys, pastes and replies, text, broken characters.
-  const std::string_view fragments[] = {
-      // clang-format off
-      "\x1b", "\x1b", "\x1b", "[", "[", "O", "P", "]", "\\", "\x07", ";", ":", "?", ">|", "$y",
-      "1;5", "3", "27", "97", "57441", "2026", "200~", "201~", "0n", "13;2u", "u", "~", "A", "M",
-      "\x1b\x1b", "\x1b[A", "\x1bOP", "\x1b[97;5u", "\x1b\\", "\x1bP>|", "\x1b[?2026;2$y",
-      "\x1b[200~", "\x1b[200~", "\x1b[201~",
-      "a", "Z", " ", "\r", "\n", "\r\n", "\t", "\x7f", "\x02", "\x08",
-      "\xc3", "\xa9", "\xc2\x82", "\x82", "\x9b", "\x9c", "\xff", "\xe2", "\xe2\x82\xac",
-      // clang-format on
-  };
-  std::mt19937 random(15);
-  KeyDecoder kept;
-  KeyDecoder fresh(KeyDecoder::TokenAnswers::Fresh);
-  std::vector<InputEvent> kept_events, fresh_events;
-  std::int64_t now_ns = 0;
-  std::size_t keys = 0;
-  for (int input = 0; input < 10000; ++input) {
-    kept_events.clear();
-    fresh_events.clear();
-    std::string bytes;
-    for (int count = random() % 16; count > 0; --count) {
-      bytes += random() % 8 == 0 ? std::string(1, static_cast<char>(random()))
-                                 : fragments[random() % std::size(fragments)];
-    }
-    std::string_view rest = bytes;
-    while (!rest.empty()) {
-      const std::string_view piece = rest.substr(0, 1 + random() % 6);
-      rest.remove_prefix(piece.size());
-      kept.Feed(piece, now_ns, kept_events);
-      fresh.Feed(piece, now_ns, fresh_events);
-      ASSERT_EQ(kept.HeldBytes(), fresh.HeldBytes()) << "input " << input;
-      ASSERT_EQ(kept.FlushDeadlineNs(), fresh.FlushDeadlineNs()) << "input " << input;
-      now_ns += random() % 2 == 0 ? KeyDecoder::EscTimeoutNs : 1'000'000;
-      if (kept.FlushDeadlineNs() <= now_ns) {
-        kept.Flush(now_ns, kept_events);
-        fresh.Flush(now_ns, fresh_events);
-      }
-    }
-    ASSERT_EQ(DescribeTimed(kept_events), DescribeTimed(fresh_events)) << "input " << input;
-    keys += kept_events.size();
-  }
-  EXPECT_EQ(kept.Replies().synchronized_update, fresh.Replies().synchronized_update);
-  EXPECT_EQ(kept.Replies().kitty_keyboard, fresh.Replies().kitty_keyboard);
-  EXPECT_EQ(kept.Replies().version, fresh.Replies().version);
-  EXPECT_GT(keys, 50'000u);  // the inputs made keys, not only nothing
 }
 
 }  // namespace

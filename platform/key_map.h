@@ -1,5 +1,5 @@
-// Keys as the terminal reports them, mapped to the PC's keystrokes through
-// the keyboard table.
+// Keys as a terminal or a browser names them, mapped to the PC's keystrokes
+// through the keyboard table: the terminal's and the web back end's one map.
 #pragma once
 
 #include <cstdint>
@@ -12,8 +12,8 @@
 
 namespace pc {
 
-// The PC key of a named terminal key (the decoder's key names: "ArrowUp",
-// "F1", "Enter", ...).
+// The PC key of a named key (the names of termpaint's and the browser's
+// keys: "ArrowUp", "F1", "Enter", ...).
 std::optional<Key> KeyOfName(std::string_view name);
 
 // The PC key that types an ASCII character on the US layout.

@@ -1,4 +1,4 @@
-#include "platform/terminal/key_map.h"
+#include "platform/key_map.h"
 
 #include "platform/cp437.h"
 
