@@ -12,7 +12,7 @@ Machine::Machine(Backend& backend)
       dos_(display_, speaker_, backend.DirectoryFd(), &backend) {}
 
 void Machine::Reset() {
-  display_.Reset();
+  display_ = Display();
   keyboard_.Discard();
   keyboard_.SetKeyDownHandler(nullptr);
   keyboard_.SetBreakHandler(nullptr);
