@@ -31,8 +31,6 @@ struct Snapshot {
   // codes below 32 as "."), then the cursor.
   std::string Text() const;
   static Snapshot Of(const Display& display, std::int64_t time_ns);
-  // Becomes the screen as it stands, in the room the cells already have.
-  void Take(const Display& display, std::int64_t at_ns);
 };
 
 struct SoundEvent {
@@ -46,10 +44,6 @@ class ScriptedBackend : public Backend {
  public:
   ScriptedBackend();
   ~ScriptedBackend() override;
-  // Starts over for a new run: virtual time 0, nothing scripted, nothing
-  // recorded. The private directory and its files stay (for the fuzzers,
-  // which run many short programs).
-  void Rewind();
 
   // --- the script ---
   // A key that goes down at a virtual time.
