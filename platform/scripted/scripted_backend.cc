@@ -75,7 +75,7 @@ void ScriptedBackend::Schedule(InputEvent event) {
   // After the events already scheduled for its time, so that keys go down
   // in the order the script gives them.
   const auto at = std::upper_bound(
-      timed_.begin() + static_cast<std::ptrdiff_t>(next_timed_), timed_.end(), event.time_ns,
+      timed_.begin(), timed_.end(), event.time_ns,
       [](std::int64_t time, const InputEvent& other) { return time < other.time_ns; });
   timed_.insert(at, event);
 }
@@ -146,8 +146,7 @@ void ScriptedBackend::WaitForEvents(std::int64_t deadline_ns, std::vector<InputE
       return;
     }
     std::int64_t wake_ns = deadline_ns;
-    if (next_timed_ < timed_.size())
-      wake_ns = std::min(wake_ns, std::max(now_ns_, timed_[next_timed_].time_ns));
+    if (!timed_.empty()) wake_ns = std::min(wake_ns, std::max(now_ns_, timed_.front().time_ns));
     if (wake_ns > time_limit_ns_) {
       TakeSnapshots(time_limit_ns_);
       now_ns_ = time_limit_ns_;
@@ -158,15 +157,11 @@ void ScriptedBackend::WaitForEvents(std::int64_t deadline_ns, std::vector<InputE
   } else {
     ++polls_;
   }
-  while (next_timed_ < timed_.size() && timed_[next_timed_].time_ns <= now_ns_) {
-    InputEvent event = timed_[next_timed_++];
+  while (!timed_.empty() && timed_.front().time_ns <= now_ns_) {
+    InputEvent event = timed_.front();
+    timed_.pop_front();
     event.time_ns = now_ns_;
     events.push_back(event);
-  }
-  // The events taken stay in place until all are taken: no copying per wait.
-  if (next_timed_ == timed_.size()) {
-    timed_.clear();
-    next_timed_ = 0;
   }
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -103,8 +104,7 @@ class ScriptedBackend : public Backend {
 
   std::int64_t now_ns_ = 0;
   std::int64_t time_limit_ns_ = 3600 * NsPerSecond;
-  std::vector<InputEvent> timed_;      // sorted by time, stable
-  std::size_t next_timed_ = 0;         // timed_ before this one are delivered
+  std::deque<InputEvent> timed_;       // not yet delivered, sorted by time, stable
   std::vector<InputEvent> next_wait_;  // delivered at the next blocking wait
   std::vector<std::int64_t> snapshot_times_;
   std::vector<Snapshot> snapshots_;
