@@ -22,7 +22,6 @@
 #include <functional>
 #include <iterator>
 #include <optional>
-#include <source_location>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -157,6 +156,14 @@ void RunJobShell(pid_t probe, int& status) {
   _exit(128 + WTERMSIG(status));
 }
 
+// Where a helper was called from, for its failure messages.
+struct CalledAt {
+  CalledAt(const char* file_name = __builtin_FILE(), int line_number = __builtin_LINE())
+      : file(file_name), line(line_number) {}
+  const char* file;
+  int line;
+};
+
 // The last bytes of what the terminal received, readable in a message:
 // control bytes as \xNN.
 std::string LastBytesShown(const std::string& received, std::size_t count) {
@@ -220,18 +227,16 @@ class PtyRun {
   // the emulator's answers) for a while, or until done says so. Time
   // running out before done says so is a stall: it fails the test at the
   // caller's line, with what came last.
-  void Pump(int milliseconds, const std::function<bool()>& done = nullptr,
-            std::source_location caller = std::source_location::current()) {
+  void Pump(int milliseconds, const std::function<bool()>& done = nullptr, CalledAt caller = {}) {
     if (PumpFor(milliseconds, done) != Pumped::OutOfTime || !done) return;
-    ADD_FAILURE_AT(caller.file_name(), static_cast<int>(caller.line()))
+    ADD_FAILURE_AT(caller.file, caller.line)
         << "stalled: what was waited for had not come after " << milliseconds
         << " ms; the last bytes received: \"" << LastBytesShown(received_, 200) << "\"";
   }
 
   // Pumps until the screen shows what the report says (ten seconds at most,
   // which only a heavily loaded machine needs).
-  void PumpUntilShown(const Report& expected,
-                      std::source_location caller = std::source_location::current()) {
+  void PumpUntilShown(const Report& expected, CalledAt caller = {}) {
     Pump(
         10000,
         [&] {
@@ -243,7 +248,7 @@ class PtyRun {
 
   // Pumps until nothing more has come for a while: the tail of a frame that
   // already shows (the cursor's shape, say) is in.
-  void PumpUntilQuiet(std::source_location caller = std::source_location::current()) {
+  void PumpUntilQuiet(CalledAt caller = {}) {
     std::size_t seen = received_.size();
     auto last_change = Clock::now();
     Pump(
@@ -260,7 +265,7 @@ class PtyRun {
 
   // Pumps until the program has put the terminal in raw mode, so that what
   // is sent next reaches it as keys, not as a line the terminal echoes.
-  void PumpUntilStarted(std::source_location caller = std::source_location::current()) {
+  void PumpUntilStarted(CalledAt caller = {}) {
     Pump(
         10000, [&] { return !ModesAsBefore(); }, caller);
   }
@@ -273,8 +278,7 @@ class PtyRun {
   }
 
   // Waits for the program to end; its wait status.
-  int WaitForExit(int milliseconds = 15000,
-                  std::source_location caller = std::source_location::current()) {
+  int WaitForExit(int milliseconds = 15000, CalledAt caller = {}) {
     int status = 0;
     const auto until = Clock::now() + std::chrono::milliseconds(milliseconds);
     while (Clock::now() < until) {
@@ -283,13 +287,13 @@ class PtyRun {
         exited_ = true;
         // What it wrote last, until the terminal reports it gone.
         if (PumpFor(10000, [] { return false; }) == Pumped::OutOfTime) {
-          ADD_FAILURE_AT(caller.file_name(), static_cast<int>(caller.line()))
+          ADD_FAILURE_AT(caller.file, caller.line)
               << "stalled: the terminal was still open 10 s after the program ended";
         }
         return status;
       }
     }
-    ADD_FAILURE_AT(caller.file_name(), static_cast<int>(caller.line()))
+    ADD_FAILURE_AT(caller.file, caller.line)
         << "stalled: the program had not ended after " << milliseconds
         << " ms; the last bytes received: \"" << LastBytesShown(received_, 200) << "\"";
     return -1;
