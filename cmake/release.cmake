@@ -91,6 +91,8 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zolty-tormex)
 set(CPACK_PACKAGE_VENDOR KoVAX)
 set(CPACK_PACKAGE_CONTACT "KoVAX <kovax@kovax.example>")
+# MIT; the package carries the licence in its copyright file, as Debian keeps it.
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "Zolty's magical request machine and the Tormex application generator")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION

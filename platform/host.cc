@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <memory>
 
 namespace pc {
 
@@ -10,26 +9,6 @@ Machine::Machine(Backend& backend)
     : backend_(backend),
       speaker_(backend),
       dos_(display_, speaker_, backend.DirectoryFd(), &backend) {}
-
-void Machine::Reset() {
-  display_.Reset();
-  keyboard_.Discard();
-  keyboard_.SetKeyDownHandler(nullptr);
-  keyboard_.SetBreakHandler(nullptr);
-  // Speaker and DOS hold references and nothing costly: they are made anew.
-  std::destroy_at(&dos_);
-  std::destroy_at(&speaker_);
-  std::construct_at(&speaker_, backend_);
-  std::construct_at(&dos_, display_, speaker_, backend_.DirectoryFd(), &backend_);
-  ticks_ = 0;
-  next_tick_ns_ = TickTimeNs(1);
-  program_ns_ = 0;
-  known_ns_ = 0;
-  tick_handler_ = nullptr;
-  ticks_to_change_ = nullptr;
-  shutdown_ = nullptr;
-  pending_.clear();
-}
 
 void Machine::DispatchTicksUntil(std::int64_t time_ns) {
   while (next_tick_ns_ <= time_ns) {

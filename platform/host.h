@@ -83,13 +83,6 @@ class Machine {
   Dos& dos() { return dos_; }
   Backend& backend() { return backend_; }
 
-  // Back to the state of a new machine on the same back end, as after
-  // power-on: video memory blank in mode 3 with the cursor at the top left,
-  // the keyboard buffer empty, the clock at 0, no handlers installed and no
-  // files open (those the last program left are discarded). Much cheaper
-  // than a new machine: nothing is allocated, for a fuzzer's next run.
-  void Reset();
-
   // The program's time: where its last wait ended.
   std::int64_t NowNs() const { return program_ns_; }
   // Clock ticks dispatched so far.

@@ -5,9 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
-#include <vector>
 
 namespace pc {
 
@@ -61,13 +61,10 @@ class Keyboard {
  public:
   using KeyDownHandler = std::function<void()>;
 
-  bool Empty() const { return next_ == buffer_.size(); }
+  bool Empty() const { return buffer_.empty(); }
   // Takes the oldest keystroke out of the buffer, if any.
   std::optional<Keystroke> Take();
-  void Discard() {
-    buffer_.clear();
-    next_ = 0;
-  }
+  void Discard() { buffer_.clear(); }
 
   // A key went down: the handler hears it first, then the keystroke, if the
   // key gives one, joins the buffer. Nothing is ever dropped.
@@ -80,9 +77,7 @@ class Keyboard {
   void SetBreakHandler(std::function<void()> handler) { break_ = std::move(handler); }
 
  private:
-  // The keystrokes in typing order; those before next_ are taken.
-  std::vector<Keystroke> buffer_;
-  std::size_t next_ = 0;
+  std::deque<Keystroke> buffer_;  // in typing order
   KeyDownHandler key_down_;
   std::function<void()> break_;
 };

@@ -5,15 +5,8 @@ namespace pc {
 
 std::optional<Keystroke> Keyboard::Take() {
   if (Empty()) return std::nullopt;
-  const Keystroke oldest = buffer_[next_++];
-  if (Empty()) {
-    Discard();
-  } else if (next_ >= 64 && next_ * 2 >= buffer_.size()) {
-    // Keys keep coming as fast as they are taken: the taken ones go, so
-    // the buffer holds at most twice what is waiting.
-    buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(next_));
-    next_ = 0;
-  }
+  const Keystroke oldest = buffer_.front();
+  buffer_.pop_front();
   return oldest;
 }
 

@@ -2,7 +2,6 @@
 // cursor and the display status register.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -33,11 +32,6 @@ constexpr std::size_t CellOffset(int row, int column) {
 class VideoBuffer {
  public:
   explicit VideoBuffer(std::size_t size_bytes);
-  // Every cell a blank in attribute 07h again, as at power-on: the bytes
-  // up to the last one changed since the reset before.
-  void Reset();
-  // Every byte the same value (a test's mark of memory never written).
-  void Fill(std::uint8_t value);
 
   std::size_t Size() const { return bytes_.size(); }
   std::uint8_t Load(std::size_t offset) const {
@@ -46,7 +40,6 @@ class VideoBuffer {
   void Store(std::size_t offset, std::uint8_t value) {
     if (offset >= bytes_.size()) return;
     bytes_[offset] = value;
-    Changed(offset + 1);
   }
   void StoreCell(std::size_t offset, std::uint8_t character, std::uint8_t attribute) {
     if (bytes_.size() < 2 || offset > bytes_.size() - 2) {
@@ -55,7 +48,6 @@ class VideoBuffer {
     }
     bytes_[offset] = character;
     bytes_[offset + 1] = attribute;
-    Changed(offset + 2);
   }
   // Cells from offset on: the characters, all in the one attribute; those
   // past the buffer's end are dropped.
@@ -72,11 +64,7 @@ class VideoBuffer {
   void ScrollUp(int first_row, int last_row, std::uint8_t blank_attribute);
 
  private:
-  void Changed(std::size_t end) { changed_end_ = std::max(changed_end_, end); }
-
   std::vector<std::uint8_t> bytes_;
-  // One past the last byte that may differ from what Reset makes.
-  std::size_t changed_end_;
 };
 
 enum class CursorShape : std::uint8_t { Underline, HalfBlock };
@@ -96,10 +84,9 @@ constexpr std::uint8_t StatusVerticalRetrace = 0x08;
 
 class Display {
  public:
+  // As at power-on: mode 3, blank buffers, the cursor at the top left, the
+  // beam at the start of its cycle.
   Display() = default;
-  // Back to the power-on state: mode 3, blank buffers, the cursor at the top
-  // left, the beam at the start of its cycle.
-  void Reset();
 
   // The video mode as the BIOS video service reports it (3 at start).
   std::uint8_t Mode() const { return mode_; }

@@ -39,18 +39,14 @@ std::string Snapshot::Text() const {
 
 Snapshot Snapshot::Of(const Display& display, std::int64_t time_ns) {
   Snapshot snapshot;
-  snapshot.Take(display, time_ns);
-  return snapshot;
-}
-
-void Snapshot::Take(const Display& display, std::int64_t at_ns) {
-  time_ns = at_ns;
-  mode = display.Mode();
+  snapshot.time_ns = time_ns;
+  snapshot.mode = display.Mode();
   const VideoBuffer& buffer = display.Current();
   const std::size_t shown = std::min(ShownBytes, buffer.Size());
-  cells.assign(buffer.Data(), buffer.Data() + shown);
-  cells.resize(ShownBytes, 0);
-  cursor = display.Cursor();
+  snapshot.cells.assign(buffer.Data(), buffer.Data() + shown);
+  snapshot.cells.resize(ShownBytes, 0);
+  snapshot.cursor = display.Cursor();
+  return snapshot;
 }
 
 ScriptedBackend::ScriptedBackend() {
@@ -75,37 +71,11 @@ ScriptedBackend::~ScriptedBackend() {
   std::filesystem::remove_all(directory_, ignored);
 }
 
-void ScriptedBackend::Rewind() {
-  now_ns_ = 0;
-  time_limit_ns_ = 3600 * NsPerSecond;
-  timed_.clear();
-  next_timed_ = 0;
-  next_wait_.clear();
-  snapshot_times_.clear();
-  snapshots_.clear();
-  sounds_.clear();
-  on_wait_ = nullptr;
-  display_ = nullptr;
-  console_log_.clear();
-  // No final screen yet; the room for its cells is kept for the next run's.
-  std::vector<std::uint8_t> room = std::move(final_screen_.cells);
-  room.clear();
-  final_screen_ = Snapshot();
-  final_screen_.cells = std::move(room);
-  exit_code_ = Machine::NotEnded;
-  finished_ = false;
-  waits_ = 0;
-  polls_ = 0;
-}
-
 void ScriptedBackend::Schedule(InputEvent event) {
-  // A script mostly comes in time order: then the event simply goes last.
-  if (timed_.size() == next_timed_ || timed_.back().time_ns <= event.time_ns) {
-    timed_.push_back(event);
-    return;
-  }
+  // After the events already scheduled for its time, so that keys go down
+  // in the order the script gives them.
   const auto at = std::upper_bound(
-      timed_.begin() + static_cast<std::ptrdiff_t>(next_timed_), timed_.end(), event.time_ns,
+      timed_.begin(), timed_.end(), event.time_ns,
       [](std::int64_t time, const InputEvent& other) { return time < other.time_ns; });
   timed_.insert(at, event);
 }
@@ -176,8 +146,7 @@ void ScriptedBackend::WaitForEvents(std::int64_t deadline_ns, std::vector<InputE
       return;
     }
     std::int64_t wake_ns = deadline_ns;
-    if (next_timed_ < timed_.size())
-      wake_ns = std::min(wake_ns, std::max(now_ns_, timed_[next_timed_].time_ns));
+    if (!timed_.empty()) wake_ns = std::min(wake_ns, std::max(now_ns_, timed_.front().time_ns));
     if (wake_ns > time_limit_ns_) {
       TakeSnapshots(time_limit_ns_);
       now_ns_ = time_limit_ns_;
@@ -188,15 +157,11 @@ void ScriptedBackend::WaitForEvents(std::int64_t deadline_ns, std::vector<InputE
   } else {
     ++polls_;
   }
-  while (next_timed_ < timed_.size() && timed_[next_timed_].time_ns <= now_ns_) {
-    InputEvent event = timed_[next_timed_++];
+  while (!timed_.empty() && timed_.front().time_ns <= now_ns_) {
+    InputEvent event = timed_.front();
+    timed_.pop_front();
     event.time_ns = now_ns_;
     events.push_back(event);
-  }
-  // The events taken stay in place until all are taken: no copying per wait.
-  if (next_timed_ == timed_.size()) {
-    timed_.clear();
-    next_timed_ = 0;
   }
 }
 
@@ -208,7 +173,7 @@ void ScriptedBackend::Present(const Display& display) {
 void ScriptedBackend::Finish(const Display& display, int exit_code) {
   display_ = &display;
   TakeSnapshots(now_ns_ + 1);
-  final_screen_.Take(display, now_ns_);
+  final_screen_ = Snapshot::Of(display, now_ns_);
   exit_code_ = exit_code;
   finished_ = true;
   display_ = nullptr;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -31,8 +32,6 @@ struct Snapshot {
   // codes below 32 as "."), then the cursor.
   std::string Text() const;
   static Snapshot Of(const Display& display, std::int64_t time_ns);
-  // Becomes the screen as it stands, in the room the cells already have.
-  void Take(const Display& display, std::int64_t at_ns);
 };
 
 struct SoundEvent {
@@ -46,10 +45,6 @@ class ScriptedBackend : public Backend {
  public:
   ScriptedBackend();
   ~ScriptedBackend() override;
-  // Starts over for a new run: virtual time 0, nothing scripted, nothing
-  // recorded. The private directory and its files stay (for the fuzzers,
-  // which run many short programs).
-  void Rewind();
 
   // --- the script ---
   // A key that goes down at a virtual time.
@@ -109,8 +104,7 @@ class ScriptedBackend : public Backend {
 
   std::int64_t now_ns_ = 0;
   std::int64_t time_limit_ns_ = 3600 * NsPerSecond;
-  std::vector<InputEvent> timed_;      // sorted by time, stable
-  std::size_t next_timed_ = 0;         // timed_ before this one are delivered
+  std::deque<InputEvent> timed_;       // not yet delivered, sorted by time, stable
   std::vector<InputEvent> next_wait_;  // delivered at the next blocking wait
   std::vector<std::int64_t> snapshot_times_;
   std::vector<Snapshot> snapshots_;

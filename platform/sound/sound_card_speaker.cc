@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <limits>
@@ -34,9 +33,14 @@ constexpr std::int64_t OutputDelayNs = 50'000'000;
 
 enum class CardState : std::uint8_t { Opening, Open, Failed };
 
-// What the program's thread and the card's thread share. The card's thread
-// holds it too, so that a thread left behind at the end (a library that
-// never answers) never outlives what it uses.
+// What the program's thread and the card's thread share: the queue of
+// sounds in the renderer and the card's state, all under one mutex, and one
+// condition variable that tells either side the other has moved (a sound
+// was queued, the program ends, the card's thread is done). Neither side
+// holds the mutex while it waits for the card: the card's thread opens,
+// writes and closes it outside. The card's thread holds this too, so that a
+// thread left behind at the end (a library that never answers) never
+// outlives what it uses.
 struct CardShared {
   explicit CardShared(sound::PcmOpener opener_function)
       : opener(std::move(opener_function)), renderer(sound::SampleRate) {}
@@ -46,32 +50,31 @@ struct CardShared {
   CardShared(const CardShared&) = delete;
   CardShared& operator=(const CardShared&) = delete;
 
+  // Wakes the program's wait, which sleeps on news_fd.
   void TellProgram() const {
     const std::uint64_t one = 1;
     [[maybe_unused]] const ssize_t written = write(news_fd, &one, sizeof one);
   }
 
   sound::PcmOpener opener;
-  sound::SpeakerRenderer renderer;
   int news_fd = -1;  // made when the card's thread starts
   std::mutex mutex;
-  std::condition_variable wake;  // the card's thread: a command came, or the end
-  std::condition_variable ended_cv;
-  CardState state = CardState::Opening;  // under mutex
-  bool ended = false;                    // under mutex: the card's thread is done
-  std::atomic<bool> quit{false};
-  std::atomic<std::uint64_t> posted{0};
-  std::atomic<bool> resting{true};  // the card is closed, waiting for a sound
-  std::atomic<std::int64_t> opening_since_ns{0};
-  std::atomic<std::int64_t> last_write_ns{0};
+  std::condition_variable changed;
+  // Under mutex:
+  sound::SpeakerRenderer renderer;
+  CardState state = CardState::Opening;
+  bool quit = false;    // the program has ended
+  bool ended = false;   // the card's thread is done
+  bool resting = true;  // the card is closed, waiting for a sound
+  std::int64_t opening_since_ns = 0;
+  std::int64_t last_write_ns = 0;
 };
 
 // Sleeps until a sound waits for the card, or the end; false at the end.
 bool AwaitSound(CardShared& shared) {
   std::unique_lock lock(shared.mutex);
-  shared.wake.wait(
-      lock, [&] { return shared.quit.load() || shared.posted.load() > shared.renderer.Reached(); });
-  return !shared.quit.load();
+  shared.changed.wait(lock, [&] { return shared.quit || shared.renderer.Waiting(); });
+  return !shared.quit;
 }
 
 // Opens the card for the sounds that wait, and tells the program whether it could.
@@ -79,12 +82,14 @@ std::unique_ptr<sound::PcmOutput> OpenCard(CardShared& shared, bool again) {
   if (again) {
     const std::lock_guard lock(shared.mutex);
     shared.state = CardState::Opening;
-    shared.opening_since_ns.store(sound::SteadyNowNs());
+    shared.opening_since_ns = sound::SteadyNowNs();
   }
   std::unique_ptr<sound::PcmOutput> output = shared.opener();
   {
     const std::lock_guard lock(shared.mutex);
     shared.state = output ? CardState::Open : CardState::Failed;
+    shared.resting = false;
+    shared.last_write_ns = sound::SteadyNowNs();
   }
   shared.TellProgram();
   return output;
@@ -94,23 +99,29 @@ std::unique_ptr<sound::PcmOutput> OpenCard(CardShared& shared, bool again) {
 // program ends; false when the card is lost.
 bool PlayUntilSilent(CardShared& shared, sound::PcmOutput& output) {
   std::array<std::int16_t, sound::BufferFrames> buffer{};
-  shared.last_write_ns.store(sound::SteadyNowNs());
-  shared.resting.store(false);
   std::int64_t quiet_since_ns = NoTime;
-  while (!shared.quit.load()) {
-    shared.renderer.Fill(sound::SteadyNowNs(), buffer);
+  for (;;) {
+    {
+      const std::lock_guard lock(shared.mutex);
+      if (shared.quit) return true;
+      shared.renderer.Fill(sound::SteadyNowNs(), buffer);
+    }
     if (!output.Write(buffer)) return false;
     const std::int64_t now_ns = sound::SteadyNowNs();
-    shared.last_write_ns.store(now_ns);
-    if (!shared.renderer.Silent()) {
+    bool silent = false;
+    {
+      const std::lock_guard lock(shared.mutex);
+      shared.last_write_ns = now_ns;
+      silent = shared.renderer.Silent();
+    }
+    if (!silent) {
       quiet_since_ns = NoTime;
     } else if (quiet_since_ns == NoTime) {
       quiet_since_ns = now_ns;
     } else if (now_ns - quiet_since_ns >= RestAfterNs) {
-      break;
+      return true;
     }
   }
-  return true;
 }
 
 // The card's thread: opens the card when a sound waits, plays while there
@@ -124,7 +135,8 @@ void PlayCard(const std::shared_ptr<CardShared>& shared) {
     if (!output) break;
     lost = !PlayUntilSilent(*shared, *output);
     output.reset();  // closes the card, on this thread: it may take its time
-    shared->resting.store(true);
+    const std::lock_guard lock(shared->mutex);
+    shared->resting = true;
   }
   if (lost) {
     {
@@ -133,9 +145,11 @@ void PlayCard(const std::shared_ptr<CardShared>& shared) {
     }
     shared->TellProgram();
   }
-  const std::lock_guard lock(shared->mutex);
-  shared->ended = true;
-  shared->ended_cv.notify_all();
+  {
+    const std::lock_guard lock(shared->mutex);
+    shared->ended = true;
+  }
+  shared->changed.notify_all();
 }
 
 class SoundCardSpeaker final : public SpeakerSink {
@@ -170,6 +184,7 @@ class SoundCardSpeaker final : public SpeakerSink {
   CardState State();
   // The card takes new sounds: open (or still opening, briefly) and not stuck.
   bool CardPlays(std::int64_t now_ns);
+  bool CardPlaysLocked(std::int64_t now_ns) const;  // the same, with the mutex held
   // The sounds the card has not reached go to the fallback, in order.
   void TakeBack();
   void ToFallback(const SpeakerCommand& command);
@@ -187,8 +202,8 @@ class SoundCardSpeaker final : public SpeakerSink {
 
 void SoundCardSpeaker::Start() {
   shared_->news_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  shared_->opening_since_ns = sound::SteadyNowNs();
   started_ = true;
-  shared_->opening_since_ns.store(sound::SteadyNowNs());
   thread_ = std::thread([shared = shared_] { PlayCard(shared); });
 }
 
@@ -198,11 +213,16 @@ CardState SoundCardSpeaker::State() {
 }
 
 bool SoundCardSpeaker::CardPlays(std::int64_t now_ns) {
-  switch (State()) {
+  const std::lock_guard lock(shared_->mutex);
+  return CardPlaysLocked(now_ns);
+}
+
+bool SoundCardSpeaker::CardPlaysLocked(std::int64_t now_ns) const {
+  switch (shared_->state) {
     case CardState::Opening:
-      return now_ns - shared_->opening_since_ns.load() < HoldNs;
+      return now_ns - shared_->opening_since_ns < HoldNs;
     case CardState::Open:
-      return shared_->resting.load() || now_ns - shared_->last_write_ns.load() < HoldNs;
+      return shared_->resting || now_ns - shared_->last_write_ns < HoldNs;
     case CardState::Failed:
       return false;
   }
@@ -224,24 +244,33 @@ void SoundCardSpeaker::ToFallback(const SpeakerCommand& command) {
 }
 
 void SoundCardSpeaker::TakeBack() {
-  const std::vector<SpeakerCommand> taken = shared_->renderer.TakeBack();
+  std::vector<SpeakerCommand> taken;
+  {
+    const std::lock_guard lock(shared_->mutex);
+    taken = shared_->renderer.TakeBack();
+    // A tone the card had started must not go on sounding there; it goes
+    // with the next sound, the card's thread is not woken for it.
+    if (!failed_ &&
+        shared_->renderer.Post({SpeakerCommand::Kind::ToneOff, 0, sound::SteadyNowNs()})) {
+      ++posted_;
+    }
+  }
   for (const SpeakerCommand& command : taken) ToFallback(command);
   if (!taken.empty()) bells_end_ns_ = 0;  // the card plays none of them
   unheard_.clear();
-  // A tone the card had started must not go on sounding there.
-  if (!failed_ &&
-      shared_->renderer.Post({SpeakerCommand::Kind::ToneOff, 0, sound::SteadyNowNs()})) {
-    shared_->posted.store(++posted_);
-  }
 }
 
 void SoundCardSpeaker::Look() {
   if (!started_ || ended_) return;
   std::uint64_t news = 0;
   [[maybe_unused]] const ssize_t got = read(shared_->news_fd, &news, sizeof news);
-  const std::uint64_t reached = shared_->renderer.Reached();
+  std::uint64_t reached = 0;
+  {
+    const std::lock_guard lock(shared_->mutex);
+    reached = shared_->renderer.Reached();
+    if (shared_->state == CardState::Failed) failed_ = true;
+  }
   while (!unheard_.empty() && unheard_.front().number <= reached) unheard_.pop_front();
-  if (State() == CardState::Failed) failed_ = true;
   const std::int64_t now_ns = sound::SteadyNowNs();
   if (failed_ || (!unheard_.empty() && now_ns >= DueNs())) TakeBack();
 }
@@ -249,14 +278,17 @@ void SoundCardSpeaker::Look() {
 void SoundCardSpeaker::Send(const SpeakerCommand& command) {
   if (!started_) Start();
   Look();
-  if (ended_ || failed_ || !CardPlays(command.time_ns) || !shared_->renderer.Post(command)) {
+  bool queued = false;
+  if (!ended_ && !failed_) {
+    const std::lock_guard lock(shared_->mutex);
+    queued = CardPlaysLocked(command.time_ns) && shared_->renderer.Post(command);
+  }
+  if (!queued) {
     ToFallback(command);
     return;
   }
-  shared_->posted.store(++posted_);
-  unheard_.push_back({posted_, command.time_ns});
-  { const std::lock_guard lock(shared_->mutex); }
-  shared_->wake.notify_one();
+  shared_->changed.notify_all();
+  unheard_.push_back({++posted_, command.time_ns});
   if (command.kind == SpeakerCommand::Kind::Bell) {
     bells_end_ns_ = std::max(bells_end_ns_, command.time_ns) + sound::BellPeriodNs;
   }
@@ -285,11 +317,11 @@ void SoundCardSpeaker::End() {
   ended_ = true;
   {
     std::unique_lock lock(shared_->mutex);
-    shared_->quit.store(true);
-    shared_->wake.notify_all();
+    shared_->quit = true;
+    shared_->changed.notify_all();
     const auto left =
         std::chrono::nanoseconds(std::max<std::int64_t>(give_up_ns - sound::SteadyNowNs(), 0));
-    shared_->ended_cv.wait_for(lock, left, [&] { return shared_->ended; });
+    shared_->changed.wait_for(lock, left, [&] { return shared_->ended; });
     if (!shared_->ended) {
       // The library does not answer: the thread is left to the process's exit.
       lock.unlock();

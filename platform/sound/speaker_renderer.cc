@@ -4,13 +4,16 @@ namespace pc::sound {
 
 bool SpeakerRenderer::Post(const SpeakerCommand& command) {
   if (command.kind == SpeakerCommand::Kind::ToneOn) {
-    program_tone_hz_.store(command.tone_hz, std::memory_order_relaxed);
+    program_tone_hz_ = command.tone_hz;
   } else if (command.kind == SpeakerCommand::Kind::ToneOff) {
-    program_tone_hz_.store(0, std::memory_order_relaxed);
+    program_tone_hz_ = 0;
   }
-  if (queue_.Push(command)) return true;
-  overflowed_.store(true, std::memory_order_release);
-  return false;
+  if (queue_.size() == Capacity) {
+    overflowed_ = true;
+    return false;
+  }
+  queue_.push_back(command);
+  return true;
 }
 
 void SpeakerRenderer::Apply(const SpeakerCommand& command) {
@@ -43,11 +46,9 @@ void SpeakerRenderer::Resync(std::int64_t wanted_ns) {
   if (clock_.Pinned() && !wave_.Quiet()) return;
   // Sounds made while the card was not listening (still opening, or
   // stalled) start now and keep their lengths and the gaps between them.
-  const SpeakerCommand* next = queue_.Front();
-  if (next != nullptr && next->time_ns < wanted_ns) {
-    if (!clock_.Pinned() || next->time_ns < clock_.TimeOf(position_)) {
-      clock_.Pin(next->time_ns, position_);
-    }
+  if (!queue_.empty() && queue_.front().time_ns < wanted_ns) {
+    const std::int64_t next_ns = queue_.front().time_ns;
+    if (!clock_.Pinned() || next_ns < clock_.TimeOf(position_)) clock_.Pin(next_ns, position_);
     return;
   }
   const std::int64_t drift_ns = clock_.TimeOf(position_) - wanted_ns;
@@ -57,46 +58,36 @@ void SpeakerRenderer::Resync(std::int64_t wanted_ns) {
 }
 
 void SpeakerRenderer::Fill(std::int64_t now_ns, std::span<std::int16_t> out) {
-  const std::lock_guard lock(consumer_);
   const auto frames = static_cast<std::int64_t>(out.size());
   Resync(now_ns - clock_.DurationNs(frames) - ResyncNs);
   std::int64_t done = 0;
-  while (const SpeakerCommand* command = queue_.Front()) {
-    const std::int64_t at = clock_.SampleAt(command->time_ns, position_) - position_;
+  while (!queue_.empty()) {
+    const std::int64_t at = clock_.SampleAt(queue_.front().time_ns, position_) - position_;
     if (at >= frames) break;
     if (at > done) {
       wave_.Render(out.subspan(done, at - done));
       done = at;
     }
-    Apply(*command);
-    queue_.Pop();
-    reached_.fetch_add(1, std::memory_order_release);
+    Apply(queue_.front());
+    queue_.pop_front();
+    ++reached_;
   }
-  if (queue_.Front() == nullptr && overflowed_.exchange(false, std::memory_order_acquire)) {
-    const std::uint16_t tone_hz = program_tone_hz_.load(std::memory_order_relaxed);
-    if (tone_hz == 0) {
+  if (queue_.empty() && overflowed_) {
+    overflowed_ = false;
+    if (program_tone_hz_ == 0) {
       wave_.ToneOff();
     } else {
-      wave_.ToneOn(tone_hz);
+      wave_.ToneOn(program_tone_hz_);
     }
   }
   wave_.Render(out.subspan(done));
   position_ += frames;
 }
 
-bool SpeakerRenderer::Silent() {
-  const std::lock_guard lock(consumer_);
-  return wave_.Quiet() && queue_.Front() == nullptr;
-}
-
 std::vector<SpeakerCommand> SpeakerRenderer::TakeBack() {
-  const std::lock_guard lock(consumer_);
-  std::vector<SpeakerCommand> taken;
-  while (const SpeakerCommand* command = queue_.Front()) {
-    taken.push_back(*command);
-    queue_.Pop();
-    reached_.fetch_add(1, std::memory_order_release);
-  }
+  std::vector<SpeakerCommand> taken(queue_.begin(), queue_.end());
+  reached_ += queue_.size();
+  queue_.clear();
   return taken;
 }
 

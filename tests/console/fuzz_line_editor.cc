@@ -2,11 +2,9 @@
 // line never passes 255 characters, and at every key wait the screen shows
 // the line from its first cell with the cursor on the cursor index.
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "console/console.h"
@@ -26,23 +24,12 @@ namespace {
   std::abort();
 }
 
-// The keystroke that types each character, looked up once.
-HARNESS const std::array<pc::Keystroke, 256>& TypedKeystrokes() {
-  static const std::array<pc::Keystroke, 256> keystrokes = [] {
-    std::array<pc::Keystroke, 256> all{};
-    for (int c = 0; c < 256; ++c) all[c] = pc::KeystrokeForCharacter(static_cast<std::uint8_t>(c));
-    return all;
-  }();
-  return keystrokes;
-}
-
 // The keys the stream's bytes stand for: 0 takes the next byte as the scan
 // code of an extended key, FFh lets time pass, anything else is typed.
 // Keys before any time passes were typed before the program started: they
 // wait in the keyboard buffer. Returns the time of the last key.
 HARNESS std::int64_t ScriptKeys(pc::ScriptedBackend& backend, pc::Keyboard& keyboard,
                                 const std::uint8_t* data, std::size_t size) {
-  const std::array<pc::Keystroke, 256>& typed = TypedKeystrokes();
   std::int64_t time_ns = 0;
   for (std::size_t i = 0; i < size; ++i) {
     pc::Keystroke key;
@@ -53,7 +40,7 @@ HARNESS std::int64_t ScriptKeys(pc::ScriptedBackend& backend, pc::Keyboard& keyb
     if (data[i] == 0 && i + 1 < size) {
       key = pc::Keystroke{0, data[++i]};
     } else {
-      key = typed[data[i]];
+      key = pc::KeystrokeForCharacter(data[i]);
     }
     if (time_ns == 0) {
       keyboard.KeyDown(key);
@@ -69,30 +56,17 @@ HARNESS std::int64_t ScriptKeys(pc::ScriptedBackend& backend, pc::Keyboard& keyb
 }
 
 // Are the characters of the cells from offset to end (cell-aligned) all blanks?
-// Eight bytes, four cells, at a time. The checks read the screen and the
-// line only where their indices were checked first, and go without the
-// address checks that would make them a large part of each input.
-__attribute__((no_sanitize("address", "undefined", "coverage"))) bool AllBlank(
-    const std::uint8_t* cells, std::size_t offset, std::size_t end) {
-  constexpr std::uint64_t Characters = 0x00FF00FF00FF00FFULL;
-  constexpr std::uint64_t Blanks = 0x0020002000200020ULL;
-  for (; offset + 8 <= end; offset += 8) {
-    std::uint64_t four = 0;
-    std::memcpy(&four, cells + offset, 8);
-    if ((four & Characters) != Blanks) return false;
-  }
+HARNESS bool AllBlank(const pc::VideoBuffer& cells, std::size_t offset, std::size_t end) {
   for (; offset < end; offset += 2) {
-    if (cells[offset] != ' ') return false;
+    if (cells.Load(offset) != ' ') return false;
   }
   return true;
 }
 
-__attribute__((no_sanitize("address", "undefined", "coverage"))) void CheckScreen(
-    const console::LineEditor& editor, const pc::Display& display) {
+HARNESS void CheckScreen(const console::LineEditor& editor, const pc::Display& display) {
   if (editor.length > console::LineEditor::MaxLength) Fail("line past 255 characters");
   if (editor.cursor_index > editor.length) Fail("cursor past the line");
-  // The shown 80x25 cells, always inside the buffer of either mode.
-  const std::uint8_t* cells = display.Current().Data();
+  const pc::VideoBuffer& cells = display.Current();
   // The line's cells follow each other row after row: the cell of index i
   // is i cells behind the first one, and the line is inside the window
   // when its first and last characters are.
@@ -101,12 +75,10 @@ __attribute__((no_sanitize("address", "undefined", "coverage"))) void CheckScree
     const console::ScreenPlace first = console::PlaceOf(editor, 0);
     const console::ScreenPlace last = console::PlaceOf(editor, editor.length - 1);
     if (first.row < 1 || last.row > 24) Fail("line outside the text window");
-    const std::uint8_t* cell = cells + pc::CellOffset(first.row - 1, first.column - 1);
-    // Through a pointer: the array's operator[], instrumented, is not inlined here.
-    const std::uint8_t* line = editor.line.data();
+    std::size_t cell = pc::CellOffset(first.row - 1, first.column - 1);
     for (int i = 0; i < editor.length; ++i, cell += 2) {
-      if (cell[0] != line[i]) Fail("cell differs from the line");
-      if (cell[1] != 0x07) Fail("cell not in attribute 7");
+      if (cells.Load(cell) != editor.line[i]) Fail("cell differs from the line");
+      if (cells.Load(cell + 1) != 0x07) Fail("cell not in attribute 7");
     }
   }
   // Behind the line, to the end of the window: blanks (the screen started clear).
@@ -145,22 +117,19 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" HARNESS int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // One back end (its private directory is the costly part) and one machine
-  // for every input, both started over each time as if new.
-  static pc::ScriptedBackend backend;
-  static pc::Machine machine(backend);
-  static Run run;
-  backend.Rewind();
-  run = Run{};
+  // A new machine for every input.
+  pc::ScriptedBackend backend;
+  pc::Machine machine(backend);
+  Run run;
   // Time enough after the last key, however long the stream.
   backend.SetTimeLimit(ScriptKeys(backend, machine.keyboard(), data, size) + pc::Seconds(60));
-  backend.OnWait([](const pc::Display& display, std::int64_t) HARNESS {
+  backend.OnWait([&](const pc::Display& display, std::int64_t) HARNESS {
     // After a break the screen holds "*Break*" and the stop's lines.
     const bool broken = backend.ConsoleLog().find("*Break*") != std::string::npos;
     if (run.editing && !broken && run.editor.typed_ahead_count == 0)
       CheckScreen(run.editor, display);
   });
-  const int code = machine.Run([]() HARNESS {
+  const int code = machine.Run([&]() HARNESS {
     // The machine starts with every cell a blank, as a clear screen leaves it.
     console::StartConsole();
     console::MoveCursor(20, 1);
@@ -170,13 +139,9 @@ extern "C" HARNESS int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::siz
     console::EditLine(run.editor);
     run.editing = false;
     if (console::LineText(run.editor).size() > 255) Fail("the line text passes 255 characters");
-    // The run simply returns: ending the program is no part of the editor,
-    // and the exit's unwinding would cost more than most inputs' editing.
+    // The run simply returns: ending the program is no part of the editor.
   });
   // Enter ends the line and the closing key a break's wait: every run ends.
   if (code == pc::Machine::NotEnded) Fail("the run waited past its last key");
-  // The machine is made new again at once: what the run left (keys in the
-  // buffer) goes within the input, as a machine of its own would.
-  machine.Reset();
   return 0;
 }

@@ -33,54 +33,9 @@ TEST(VideoBuffer, StartsAsAModeSetLeavesIt) {
   }
 }
 
-// The last row that has a whole cell in the buffer.
-int LastRow(const VideoBuffer& buffer) {
-  return static_cast<int>((buffer.Size() - 2) / RowBytes);
-}
-
-// Reset blanks only as far as the last byte changed: each way of changing
-// video memory, up to the buffer's end, is undone by it.
-TEST(VideoBuffer, ResetUndoesEveryChangeUpToTheEnd) {
-  const std::uint8_t text[] = {'a', 'b', 'c'};
-  struct Change {
-    const char* name;
-    void (*apply)(VideoBuffer&, const std::uint8_t*);
-  };
-  const Change changes[] = {
-      {"store", [](VideoBuffer& b, const std::uint8_t*) { b.Store(b.Size() - 1, 0x41); }},
-      {"store off a word's end",
-       [](VideoBuffer& b, const std::uint8_t*) { b.Store(b.Size() - 4, 0x41); }},
-      {"cell", [](VideoBuffer& b, const std::uint8_t*) { b.StoreCell(b.Size() - 2, 'x', 0x1F); }},
-      {"cells",
-       [](VideoBuffer& b, const std::uint8_t* t) { b.StoreCells(b.Size() - 6, t, 3, 0x1F); }},
-      {"cells past the end",
-       [](VideoBuffer& b, const std::uint8_t* t) { b.StoreCells(b.Size() - 3, t, 3, 0x1F); }},
-      {"blank row", [](VideoBuffer& b, const std::uint8_t*) { b.BlankRow(LastRow(b), 0x70); }},
-      {"blank rows", [](VideoBuffer& b, const std::uint8_t*) { b.BlankRows(0, LastRow(b), 0x70); }},
-      {"scroll", [](VideoBuffer& b, const std::uint8_t*) { b.ScrollUp(0, LastRow(b), 0x70); }},
-      {"scroll past the end",
-       [](VideoBuffer& b, const std::uint8_t*) { b.ScrollUp(0, LastRow(b) + 2, 0x70); }},
-      {"fill", [](VideoBuffer& b, const std::uint8_t*) { b.Fill(0x00); }},
-  };
-  for (const std::size_t size : {MonoBufferBytes, std::size_t{4001}, ColourBufferBytes}) {
-    const VideoBuffer fresh(size);
-    for (const Change& change : changes) {
-      VideoBuffer buffer(size);
-      buffer.Store(0, 0x41);  // a change near the start as well
-      change.apply(buffer, text);
-      EXPECT_FALSE(
-          std::equal(buffer.Data() + size / 2, buffer.Data() + size, fresh.Data() + size / 2))
-          << size << " " << change.name << " changed nothing near the end";
-      buffer.Reset();
-      EXPECT_TRUE(std::equal(buffer.Data(), buffer.Data() + size, fresh.Data()))
-          << size << " " << change.name;
-    }
-  }
-}
-
-// A run of cells is stored as its cells one by one would be: every length
-// around the four cells of one store, from a cell's start and from its
-// attribute byte, inside the buffer and across its end.
+// A run of cells is stored as its cells one by one would be: short and
+// long runs, from a cell's start and from its attribute byte, inside the
+// buffer and across its end (where a lone character byte still lands).
 TEST(VideoBuffer, CellsInOneRunAsCellByCell) {
   std::uint8_t text[11];
   for (std::size_t i = 0; i < sizeof text; ++i) text[i] = static_cast<std::uint8_t>(0x81 + 37 * i);
@@ -110,8 +65,8 @@ TEST(VideoBuffer, ABlankRowStopsAtTheBuffersEnd) {
   EXPECT_EQ(buffer.Load(1), 0x07);
 }
 
-// Rows blanked in one piece and scrolled in one move give the bytes of the
-// rules one row or one byte at a time, up to and past the buffer's end.
+// Rows blanked together and scrolled together give the bytes of the rules
+// one row or one byte at a time, up to and past the buffer's end.
 TEST(VideoBuffer, RowsInOnePieceAsRowByRowAndByteByByte) {
   const auto marked = [](std::size_t size) {
     VideoBuffer buffer(size);

@@ -177,15 +177,18 @@ TEST(SoundCardSpeaker, ASilentRunOpensNoCard) {
   EXPECT_EQ(log->opens, 0);
 }
 
-// Waits until the card has been given `count` sounds and a little silence.
+// Waits until the card has been given `count` sounds and a little silence;
+// a card that never gets them fails the test.
 std::vector<sound::Burst> AwaitBursts(SpeakerSink& speaker, CardLog& log, std::size_t count) {
   std::vector<sound::Burst> bursts;
-  LookUntil(speaker, [&] {
+  const bool given = LookUntil(speaker, [&] {
     const std::lock_guard lock(log.mutex);
     bursts = sound::FindBursts(log.samples, sound::SampleRate);
     return bursts.size() >= count && bursts[count - 1].first + bursts[count - 1].length + 2400 <
                                          static_cast<std::int64_t>(log.samples.size());
   });
+  EXPECT_TRUE(given) << "stalled: the card was given " << bursts.size() << " of " << count
+                     << " sounds";
   return bursts;
 }
 

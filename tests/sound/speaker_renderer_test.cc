@@ -156,7 +156,7 @@ TEST(SpeakerRenderer, ThreeBellsAreThreeSounds) {
 // stands, so a lost stop can never leave the tone on.
 TEST(SpeakerRenderer, FullHandOverNeverLeavesAToneOn) {
   SpeakerRenderer renderer(Rate);
-  for (std::size_t i = 0; i < CommandQueue::Capacity; ++i) {
+  for (std::size_t i = 0; i < SpeakerRenderer::Capacity; ++i) {
     renderer.Post({Kind::ToneOn, 900, 1 * Ms});
   }
   renderer.Post({Kind::ToneOff, 0, 2 * Ms});

@@ -156,6 +156,31 @@ void RunJobShell(pid_t probe, int& status) {
   _exit(128 + WTERMSIG(status));
 }
 
+// Where a helper was called from, for its failure messages.
+struct CalledAt {
+  CalledAt(const char* file_name = __builtin_FILE(), int line_number = __builtin_LINE())
+      : file(file_name), line(line_number) {}
+  const char* file;
+  int line;
+};
+
+// The last bytes of what the terminal received, readable in a message:
+// control bytes as \xNN.
+std::string LastBytesShown(const std::string& received, std::size_t count) {
+  std::string shown;
+  for (const char c : received.substr(received.size() - std::min(count, received.size()))) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F) {
+      shown.push_back(c);
+    } else {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+      shown += hex;
+    }
+  }
+  return shown;
+}
+
 // One run of the probe in a pseudo-terminal of its own.
 class PtyRun {
  public:
@@ -199,57 +224,50 @@ class PtyRun {
   }
 
   // Feeds the emulator with what the program writes (and the program with
-  // the emulator's answers) for a while, or until done says so.
-  void Pump(int milliseconds, const std::function<bool()>& done = nullptr) {
-    if (master_ < 0) {  // the terminal is gone: only time passes
-      std::this_thread::sleep_for(std::chrono::milliseconds(std::min(milliseconds, 20)));
-      return;
-    }
-    const auto until = Clock::now() + std::chrono::milliseconds(milliseconds);
-    while (Clock::now() < until && !(done && done())) {
-      pollfd fd{master_, POLLIN, 0};
-      if (poll(&fd, 1, 10) > 0) {
-        char bytes[8192];
-        const ssize_t got = read(master_, bytes, sizeof bytes);
-        if (got <= 0) return;  // the program has gone
-        received_.append(bytes, static_cast<std::size_t>(got));
-        terminal_.Feed(std::string_view(bytes, static_cast<std::size_t>(got)));
-        std::string answers = terminal_.TakeAnswers();
-        if (!version_answer_.empty() && received_.find("\x1b[>0q") != std::string::npos) {
-          answers += "\x1bP>|" + version_answer_ + "\x1b\\";
-          version_answer_.clear();
-        }
-        if (!answers.empty()) Send(answers);
-      }
-    }
+  // the emulator's answers) for a while, or until done says so. Time
+  // running out before done says so is a stall: it fails the test at the
+  // caller's line, with what came last.
+  void Pump(int milliseconds, const std::function<bool()>& done = nullptr, CalledAt caller = {}) {
+    if (PumpFor(milliseconds, done) != Pumped::OutOfTime || !done) return;
+    ADD_FAILURE_AT(caller.file, caller.line)
+        << "stalled: what was waited for had not come after " << milliseconds
+        << " ms; the last bytes received: \"" << LastBytesShown(received_, 200) << "\"";
   }
 
-  // Pumps until the screen shows what the report says (or ten seconds pass,
+  // Pumps until the screen shows what the report says (ten seconds at most,
   // which only a heavily loaded machine needs).
-  void PumpUntilShown(const Report& expected) {
-    Pump(10000, [&] {
-      return terminal_.DifferenceFrom(expected.cells, expected.cursor, expected.mode == 7) == "";
-    });
+  void PumpUntilShown(const Report& expected, CalledAt caller = {}) {
+    Pump(
+        10000,
+        [&] {
+          return terminal_.DifferenceFrom(expected.cells, expected.cursor, expected.mode == 7) ==
+                 "";
+        },
+        caller);
   }
 
   // Pumps until nothing more has come for a while: the tail of a frame that
   // already shows (the cursor's shape, say) is in.
-  void PumpUntilQuiet() {
+  void PumpUntilQuiet(CalledAt caller = {}) {
     std::size_t seen = received_.size();
     auto last_change = Clock::now();
-    Pump(10000, [&] {
-      if (received_.size() != seen) {
-        seen = received_.size();
-        last_change = Clock::now();
-      }
-      return Clock::now() - last_change > std::chrono::milliseconds(300);
-    });
+    Pump(
+        10000,
+        [&] {
+          if (received_.size() != seen) {
+            seen = received_.size();
+            last_change = Clock::now();
+          }
+          return Clock::now() - last_change > std::chrono::milliseconds(300);
+        },
+        caller);
   }
 
   // Pumps until the program has put the terminal in raw mode, so that what
   // is sent next reaches it as keys, not as a line the terminal echoes.
-  void PumpUntilStarted() {
-    Pump(10000, [&] { return !ModesAsBefore(); });
+  void PumpUntilStarted(CalledAt caller = {}) {
+    Pump(
+        10000, [&] { return !ModesAsBefore(); }, caller);
   }
 
   // Answers the version query as a terminal of this name would.
@@ -260,17 +278,24 @@ class PtyRun {
   }
 
   // Waits for the program to end; its wait status.
-  int WaitForExit(int milliseconds = 15000) {
+  int WaitForExit(int milliseconds = 15000, CalledAt caller = {}) {
     int status = 0;
     const auto until = Clock::now() + std::chrono::milliseconds(milliseconds);
     while (Clock::now() < until) {
       Pump(20);
       if (waitpid(leader_, &status, WNOHANG) == leader_) {
         exited_ = true;
-        Pump(10000);  // what it wrote last, until the terminal reports it gone
+        // What it wrote last, until the terminal reports it gone.
+        if (PumpFor(10000, [] { return false; }) == Pumped::OutOfTime) {
+          ADD_FAILURE_AT(caller.file, caller.line)
+              << "stalled: the terminal was still open 10 s after the program ended";
+        }
         return status;
       }
     }
+    ADD_FAILURE_AT(caller.file, caller.line)
+        << "stalled: the program had not ended after " << milliseconds
+        << " ms; the last bytes received: \"" << LastBytesShown(received_, 200) << "\"";
     return -1;
   }
 
@@ -303,6 +328,35 @@ class PtyRun {
   std::string& received() { return received_; }
 
  private:
+  enum class Pumped : std::uint8_t { Done, Gone, OutOfTime };
+  // Pumps for a while, or until done says so or the program has let go of
+  // the terminal.
+  Pumped PumpFor(int milliseconds, const std::function<bool()>& done) {
+    if (master_ < 0) {  // the terminal is gone: only time passes
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::min(milliseconds, 20)));
+      return Pumped::Gone;
+    }
+    const auto until = Clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!(done && done())) {
+      if (Clock::now() >= until) return Pumped::OutOfTime;
+      pollfd fd{master_, POLLIN, 0};
+      if (poll(&fd, 1, 10) > 0) {
+        char bytes[8192];
+        const ssize_t got = read(master_, bytes, sizeof bytes);
+        if (got <= 0) return Pumped::Gone;  // the program has gone
+        received_.append(bytes, static_cast<std::size_t>(got));
+        terminal_.Feed(std::string_view(bytes, static_cast<std::size_t>(got)));
+        std::string answers = terminal_.TakeAnswers();
+        if (!version_answer_.empty() && received_.find("\x1b[>0q") != std::string::npos) {
+          answers += "\x1bP>|" + version_answer_ + "\x1b\\";
+          version_answer_.clear();
+        }
+        if (!answers.empty()) Send(answers);
+      }
+    }
+    return Pumped::Done;
+  }
+
   EmulatedTerminal terminal_;
   std::string report_path_;
   int master_ = -1;

@@ -27,12 +27,20 @@ std::string Text(const std::array<std::uint8_t, RecordSize>& bytes, std::size_t 
                      bytes.begin() + static_cast<std::ptrdiff_t>(offset + size));
 }
 
+// Every number field holds bytes no other field holds, so that two fields
+// written in each other's place show.
 TEST(SauceRecord, FieldsStandWhereTheStandardPutsThem) {
   Record record = ProgramRecord();
   record.file_size = 0x01020304;
+  record.data_type = 0x0A;
+  record.file_type = 0x0B;
+  record.tinfo1 = 0x0E0D;
+  record.tinfo2 = 0x100F;
   record.tinfo3 = 0x0506;
   record.tinfo4 = 0x0708;
-  record.tflags = 9;
+  record.comments = 0x11;
+  record.tflags = 0x12;
+  record.tinfo_s = {'I', 'B', 'M', ' ', 'V', 'G', 'A'};
   auto bytes = EncodeRecord(record);
   EXPECT_EQ(Text(bytes, 0, 7), "SAUCE00");
   EXPECT_EQ(Text(bytes, 7, 35), "Zolty's magical request machine    ");
@@ -40,13 +48,12 @@ TEST(SauceRecord, FieldsStandWhereTheStandardPutsThem) {
   EXPECT_EQ(Text(bytes, 62, 20), "KoVAX               ");
   EXPECT_EQ(Text(bytes, 82, 8), "19960401");
   const std::vector<std::uint8_t> numbers{0x04, 0x03, 0x02, 0x01,  // FileSize
-                                          1,    1,                 // DataType, FileType
-                                          80,   0,    25,   0,     // TInfo1, TInfo2
+                                          0x0A, 0x0B,              // DataType, FileType
+                                          0x0D, 0x0E, 0x0F, 0x10,  // TInfo1, TInfo2
                                           0x06, 0x05, 0x08, 0x07,  // TInfo3, TInfo4
-                                          0,    9};                // Comments, TFlags
+                                          0x11, 0x12};             // Comments, TFlags
   EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + 90, bytes.begin() + 106), numbers);
-  EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + 106, bytes.end()),
-            std::vector<std::uint8_t>(22, 0));
+  EXPECT_EQ(Text(bytes, 106, 22), std::string("IBM VGA") + std::string(15, '\0'));
 }
 
 TEST(SauceRecord, RoundTripKeepsEveryField) {
@@ -54,6 +61,7 @@ TEST(SauceRecord, RoundTripKeepsEveryField) {
   record.title = std::string(TitleSize, 'T');  // texts that fill their fields
   record.author = std::string(AuthorSize, 'A');
   record.group = "G";
+  record.file_type = 2;  // each number field its own value
   record.tinfo3 = 65535;
   record.tinfo4 = 258;
   record.tflags = 0x11;
@@ -70,7 +78,7 @@ TEST(SauceRecord, RoundTripKeepsEveryField) {
   EXPECT_EQ(read.date, "19960401");
   EXPECT_EQ(read.file_size, 12u);
   EXPECT_EQ(read.data_type, 1);
-  EXPECT_EQ(read.file_type, 1);
+  EXPECT_EQ(read.file_type, 2);
   EXPECT_EQ(read.tinfo1, 80);
   EXPECT_EQ(read.tinfo2, 25);
   EXPECT_EQ(read.tinfo3, 65535);
