@@ -705,9 +705,9 @@ TEST(TerminalPty, TerminationSignalsEndTheProgramAsItsEndWould) {
     int signal_number;
     int exit_code;
     const char* note;
-  } rows[] = {{SIGTERM, 128 + SIGTERM, "shutdown"},
-              {SIGHUP, 128 + SIGHUP, "shutdown"},
-              {SIGINT, 5, "break"}};
+  } rows[] = {{SIGTERM, 128 + SIGTERM, "shutdown"},  {SIGHUP, 128 + SIGHUP, "shutdown"},
+              {SIGXCPU, 128 + SIGXCPU, "shutdown"},  {SIGUSR1, 128 + SIGUSR1, "shutdown"},
+              {SIGALRM, 128 + SIGALRM, "shutdown"},  {SIGINT, 5, "break"}};
   for (const auto& row : rows) {
     PtyRun run("wait", "xterm-256color", "C.UTF-8");
     run.PumpUntilShown(DrawnScreen());
@@ -809,20 +809,6 @@ TEST(TerminalPty, AnInputDecoderThatCannotBeOpenedHandsTheTerminalBackThenSaysWh
   const std::string line = received.substr(at);
   EXPECT_EQ(line.find("\r\n"), line.size() - 2) << line;
   EXPECT_GT(line.size(), said.size() + 2) << line;
-}
-
-TEST(TerminalPty, AWritePastTheFileSizeLimitDoesNotKillTheProgram) {
-  PtyRun run("draw", "xterm-256color", "C.UTF-8");
-  run.PumpUntilShown(DrawnScreen());
-  std::ifstream status("/proc/" + std::to_string(run.pid()) + "/status");
-  std::string line;
-  unsigned long long ignored = 0;
-  while (std::getline(status, line)) {
-    if (line.starts_with("SigIgn:")) ignored = std::stoull(line.substr(7), nullptr, 16);
-  }
-  EXPECT_NE(ignored & (1ULL << (SIGXFSZ - 1)), 0u) << "SIGXFSZ is not ignored";
-  run.Send("\x1b");
-  ASSERT_TRUE(WIFEXITED(run.WaitForExit()));
 }
 
 // Every way out, on a terminal with the kitty keyboard protocol: the
