@@ -33,14 +33,15 @@ struct WatchedSignal {
 constexpr WatchedSignal Watched[] = {
     {SIGTERM, Meaning::End},       {SIGHUP, Meaning::Hangup}, {SIGINT, Meaning::Break},
     {SIGWINCH, Meaning::Resize},   {SIGTSTP, Meaning::Stop},  {SIGCONT, Meaning::Resume},
+    {SIGQUIT, Meaning::End},  // a request to quit, not a fault: no core
     {SIGXCPU, Meaning::End},  // the CPU time limit
     {SIGUSR1, Meaning::End},       {SIGUSR2, Meaning::End},   {SIGALRM, Meaning::End},
     {SIGVTALRM, Meaning::End},     {SIGPROF, Meaning::End},   {SIGPOLL, Meaning::End},
     {SIGSTKFLT, Meaning::End},     {SIGPWR, Meaning::End},    {SIGPIPE, Meaning::End, true},
     {SIGXFSZ, Meaning::End, true},
 };
-constexpr std::array<int, 8> CrashSignals = {SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,
-                                             SIGABRT, SIGQUIT, SIGTRAP, SIGSYS};
+constexpr std::array<int, 7> CrashSignals = {SIGSEGV, SIGBUS,  SIGFPE, SIGILL,
+                                             SIGABRT, SIGTRAP, SIGSYS};
 
 constexpr int SignalCount = 65;  // 1 to 64, the real-time ones included
 

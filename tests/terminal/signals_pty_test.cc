@@ -149,12 +149,12 @@ struct EndingSignal {
 // Every signal whose default is to end the process without a core dump,
 // and those that dump one but are limits and requests rather than faults.
 std::vector<EndingSignal> EndingSignals() {
-  return {{SIGTERM, "SIGTERM"},     {SIGHUP, "SIGHUP"},     {SIGXCPU, "SIGXCPU"},
-          {SIGUSR1, "SIGUSR1"},     {SIGUSR2, "SIGUSR2"},   {SIGALRM, "SIGALRM"},
-          {SIGVTALRM, "SIGVTALRM"}, {SIGPROF, "SIGPROF"},   {SIGPOLL, "SIGPOLL"},
-          {SIGSTKFLT, "SIGSTKFLT"}, {SIGPWR, "SIGPWR"},     {SIGPIPE, "SIGPIPE"},
-          {SIGXFSZ, "SIGXFSZ"},     {SIGRTMIN, "SIGRTMIN"}, {SIGRTMIN + 5, "SIGRTMIN+5"},
-          {SIGRTMAX, "SIGRTMAX"}};
+  return {{SIGTERM, "SIGTERM"},         {SIGHUP, "SIGHUP"},       {SIGQUIT, "SIGQUIT"},
+          {SIGXCPU, "SIGXCPU"},         {SIGUSR1, "SIGUSR1"},     {SIGUSR2, "SIGUSR2"},
+          {SIGALRM, "SIGALRM"},         {SIGVTALRM, "SIGVTALRM"}, {SIGPROF, "SIGPROF"},
+          {SIGPOLL, "SIGPOLL"},         {SIGSTKFLT, "SIGSTKFLT"}, {SIGPWR, "SIGPWR"},
+          {SIGPIPE, "SIGPIPE"},         {SIGXFSZ, "SIGXFSZ"},     {SIGRTMIN, "SIGRTMIN"},
+          {SIGRTMIN + 5, "SIGRTMIN+5"}, {SIGRTMAX, "SIGRTMAX"}};
 }
 
 TEST(SignalsInATerminal, EverySignalThatEndsAProcessEndsEachProgramAsSigtermDoes) {
