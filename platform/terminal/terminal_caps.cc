@@ -59,9 +59,12 @@ struct NameDepth {
   std::string_view pattern;
   ColourDepth colour;
 };
+// The plain names of the commonest terminals are eight colours in the
+// terminfo database everywhere: that is the first frame's guess for them.
 constexpr NameDepth NameDepths[] = {
-    {"*-direct*", C24},  {"*-256color*", C256}, {"*-88color*", C256},
-    {"*-16color*", C16}, {"*-8color*", C8},     {"*-color", C8},
+    {"*-direct*", C24}, {"*-256color*", C256}, {"*-88color*", C256}, {"*-16color*", C16},
+    {"*-8color*", C8},  {"*-color", C8},       {"xterm", C8},        {"rxvt", C8},
+    {"screen", C8},     {"tmux", C8},
 };
 
 bool Matches(std::string_view pattern, std::string_view text) {
@@ -174,13 +177,50 @@ TerminalEnvironment EnvironmentOfProcess() {
   environment.vte_version = Env("VTE_VERSION");
   environment.in_tmux = !Env("TMUX").empty();
   environment.in_kitty = !Env("KITTY_WINDOW_ID").empty();
-  environment.charset = &OutputCharset::For(LocaleCodeset());
-  if (NameSettlesColours(environment.term)) return environment;
-  if (const std::optional<TerminfoColours> entry = ReadTerminfoColours(environment.term)) {
-    environment.terminfo_colours = entry->colours;
-    environment.terminfo_direct = entry->direct;
+  const std::string_view locale = LocaleName();
+  const std::string_view promised = CodesetOfName(locale);
+  if (!promised.empty()) {
+    environment.charset = &OutputCharset::For(promised);
+    if (environment.charset->IsUtf8()) environment.locale_unloaded = locale;
+  } else {
+    const std::optional<std::string> codeset = LoadedCodeset(locale);
+    if (!codeset) environment.locale_missing = locale;
+    environment.charset = &OutputCharset::For(codeset ? *codeset : AsciiCodeset);
   }
+  const bool linux_console = environment.term == "linux" || environment.term.starts_with("linux-");
+  environment.terminfo_unread = !linux_console && !NameSettlesColours(environment.term);
   return environment;
+}
+
+bool ReadTheRest(TerminalEnvironment& environment) {
+  bool read = false;
+  if (environment.terminfo_unread) {
+    environment.terminfo_unread = false;
+    read = true;
+    if (const std::optional<TerminfoColours> entry = ReadTerminfoColours(environment.term)) {
+      environment.terminfo_colours = entry->colours;
+      environment.terminfo_direct = entry->direct;
+    }
+  }
+  if (!environment.locale_unloaded.empty()) {
+    const std::string_view locale = environment.locale_unloaded;
+    environment.locale_unloaded = {};
+    read = true;
+    const std::optional<std::string> codeset = LoadedCodeset(locale);
+    if (!codeset) environment.locale_missing = locale;
+    environment.charset = &OutputCharset::For(codeset ? *codeset : AsciiCodeset);
+  }
+  return read;
+}
+
+TerminalCaps CapsAfterReading(const TerminalCaps& caps, const TerminalEnvironment& environment) {
+  const TerminalCaps read = CapsFor(environment);
+  TerminalCaps refined = caps;
+  refined.colour = read.colour;
+  refined.charset = read.charset;
+  refined.locale_charset = read.locale_charset;
+  refined.console_back_to_8bit = read.console_back_to_8bit;
+  return refined;
 }
 
 }  // namespace pc

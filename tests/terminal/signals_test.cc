@@ -75,7 +75,11 @@ TEST(Signals, AWritesOwnSignalIsItsErrorButTheSameSignalFromOutsideEnds) {
       if (TakeSignals().terminate || FirstTerminationSignal() != 0) _exit(4);
       [[maybe_unused]] const ssize_t said = write(ready[1], "r", 1);
       pollfd arrived{signal_fd, POLLIN, 0};
-      if (poll(&arrived, 1, 10000) != 1) _exit(5);
+      int polled = 0;
+      do {
+        polled = poll(&arrived, 1, 10000);
+      } while (polled < 0 && errno == EINTR);
+      if (polled != 1) _exit(5);
       if (!TakeSignals().terminate || FirstTerminationSignal() != sent) _exit(6);
       _exit(0);
     }
