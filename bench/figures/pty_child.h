@@ -1,7 +1,7 @@
 // A program started as a user starts it, in a pseudo-terminal of 80x25
 // with TERM=xterm-256color (unless its environment says otherwise), watched
-// from outside: the bytes it writes, when
-// they come, and what /proc says of its memory, CPU and wake-ups.
+// from outside: the bytes it writes, when they come, and what /proc says of
+// its memory, CPU and wake-ups.
 #pragma once
 
 #include <pty.h>
