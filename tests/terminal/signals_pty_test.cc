@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -34,7 +36,9 @@ bool SameModes(const termios& a, const termios& b) {
 // One program started as a user starts it, in a folder of its own.
 class ProgramInAPty {
  public:
-  explicit ProgramInAPty(const char* path) : terminal_(25, 80, pc::ColourDepth::Palette256) {
+  // file_size_limit: files may grow to that many bytes (0: no limit).
+  explicit ProgramInAPty(const char* path, rlim_t file_size_limit = 0)
+      : terminal_(25, 80, pc::ColourDepth::Palette256) {
     char pattern[] = "/tmp/signals_pty_XXXXXX";
     directory_ = mkdtemp(pattern);
     winsize size{};
@@ -54,6 +58,10 @@ class ProgramInAPty {
         unsetenv(name);
       }
       setenv("ALSA_CONFIG_PATH", "/dev/null", 1);  // no sound card: ALSA knows no device
+      if (file_size_limit > 0) {
+        const rlimit limit{file_size_limit, RLIM_INFINITY};
+        setrlimit(RLIMIT_FSIZE, &limit);
+      }
       execl(path, path, static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -108,6 +116,25 @@ class ProgramInAPty {
     const std::size_t on = received_.rfind("\x1b[?2004h");
     const std::size_t off = received_.rfind("\x1b[?2004l");
     return on != std::string::npos && (off == std::string::npos || off < on);
+  }
+  void Send(std::string_view bytes) {
+    [[maybe_unused]] const ssize_t sent = write(master_, bytes.data(), bytes.size());
+  }
+  const std::string& received() const { return received_; }
+  // Is the line editor waiting right behind a question?
+  bool Asking() const { return terminal_.CursorVisible() && ShowsAtCursor("? "); }
+  // Does the cursor's row end in this text right before the cursor?
+  bool ShowsAtCursor(std::string_view text) const {
+    const std::string row = terminal_.RowText(terminal_.CursorRow());
+    const auto column = static_cast<std::size_t>(terminal_.CursorColumn());
+    return column >= text.size() && column <= row.size() &&
+           row.compare(column - text.size(), text.size(), text) == 0;
+  }
+  // What the terminal shows, row by row.
+  std::string ScreenText() const {
+    std::string text;
+    for (int row = 0; row < 25; ++row) text += terminal_.RowText(row) + "\n";
+    return text;
   }
   bool CursorVisible() const { return terminal_.CursorVisible(); }
   bool PenIsDefault() const { return terminal_.PenIsDefault(); }
@@ -197,6 +224,49 @@ TEST(SignalsInATerminal, EverySignalThatEndsAProcessEndsEachProgramAsSigtermDoes
     EXPECT_TRUE(run.CursorVisible()) << how << ": cursor left hidden";
     EXPECT_TRUE(run.PenIsDefault()) << how << ": colours not reset";
   }
+}
+
+// The kernel's SIGXFSZ at zolty's own write past the file size limit is
+// that write's error: zolty says the disk is full and waits for its key, as
+// on the PC, instead of ending on the signal (or dying of it).
+TEST(SignalsInATerminal, AWritePastTheFileSizeLimitIsZoltysDiskFullError) {
+  std::vector<std::unique_ptr<ProgramInAPty>> runs;
+  runs.push_back(std::make_unique<ProgramInAPty>(ZOLTY_PATH, 50));
+  ProgramInAPty& run = *runs.front();
+  const auto pump_until = [&](const std::function<bool()>& done) {
+    PumpAll(runs, [&](ProgramInAPty&) { return done(); });
+    return done();
+  };
+  ASSERT_TRUE(pump_until([&] { return run.Settled(); }));
+  // The request, from the menu, whose waiting loops lose keys: Enter until it starts.
+  for (int tries = 0; tries < 40 && run.ScreenText().find("jEW sELECTED") == std::string::npos;
+       ++tries) {
+    run.Send("\r");
+    const auto a_moment = Clock::now() + std::chrono::milliseconds(250);
+    pump_until([&] { return Clock::now() > a_moment; });
+  }
+  for (int question = 0; question < 10; ++question) {
+    ASSERT_TRUE(pump_until([&] { return run.Asking() && run.Settled(); }))
+        << "question " << question << "\n"
+        << run.ScreenText();
+    run.Send("x");
+    ASSERT_TRUE(pump_until([&] { return run.ShowsAtCursor("? x"); })) << "question " << question;
+    run.Send("\r");
+  }
+  ASSERT_TRUE(pump_until([&] {
+    return run.ScreenText().find("Hit any key to return to system") != std::string::npos;
+  })) << run.ScreenText();
+  EXPECT_NE(run.ScreenText().find("Disk full in module ZOLTY"), std::string::npos);
+  const auto a_while = Clock::now() + std::chrono::milliseconds(500);
+  pump_until([&] { return Clock::now() > a_while; });
+  ASSERT_FALSE(run.Ended()) << "ended on the write's own signal, status " << run.status();
+  run.Send("k");
+  ASSERT_TRUE(pump_until([&] { return run.Ended(); })) << "still running";
+  ASSERT_TRUE(WIFEXITED(run.status())) << "died of signal " << WTERMSIG(run.status());
+  EXPECT_EQ(WEXITSTATUS(run.status()), 0);
+  EXPECT_TRUE(run.ModesAsBefore()) << "raw mode left on";
+  EXPECT_FALSE(run.PasteLeftOn()) << "paste mode left on";
+  EXPECT_TRUE(run.CursorVisible()) << "cursor left hidden";
 }
 
 }  // namespace
