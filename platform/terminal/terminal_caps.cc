@@ -106,6 +106,18 @@ bool NameSettlesColours(std::string_view term) {
   return KindOfTerm(term).own_colour || Matches("*-256color*", term) || Matches("*-direct*", term);
 }
 
+bool IsLinuxConsole(std::string_view term) {
+  return term == "linux" || term.starts_with("linux-");
+}
+
+// The locale loaded: its character set, or the C locale's where it is not
+// installed.
+void LoadLocale(TerminalEnvironment& environment, std::string_view locale) {
+  const std::optional<std::string> codeset = LoadedCodeset(locale);
+  if (!codeset) environment.locale_missing = locale;
+  environment.charset = &OutputCharset::For(codeset ? *codeset : AsciiCodeset);
+}
+
 std::string_view Env(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr ? std::string_view(value) : std::string_view();
@@ -116,7 +128,7 @@ std::string_view Env(const char* name) {
 TerminalCaps CapsFor(const TerminalEnvironment& environment) {
   TerminalCaps caps;
   const std::string_view term = environment.term;
-  if (term == "linux" || term.starts_with("linux-")) {
+  if (IsLinuxConsole(term)) {
     caps.linux_console = true;
     caps.console_back_to_8bit = !environment.charset->IsUtf8();
     caps.locale_charset = environment.charset;
@@ -183,12 +195,10 @@ TerminalEnvironment EnvironmentOfProcess() {
     environment.charset = &OutputCharset::For(promised);
     if (environment.charset->IsUtf8()) environment.locale_unloaded = locale;
   } else {
-    const std::optional<std::string> codeset = LoadedCodeset(locale);
-    if (!codeset) environment.locale_missing = locale;
-    environment.charset = &OutputCharset::For(codeset ? *codeset : AsciiCodeset);
+    LoadLocale(environment, locale);
   }
-  const bool linux_console = environment.term == "linux" || environment.term.starts_with("linux-");
-  environment.terminfo_unread = !linux_console && !NameSettlesColours(environment.term);
+  environment.terminfo_unread =
+      !IsLinuxConsole(environment.term) && !NameSettlesColours(environment.term);
   return environment;
 }
 
@@ -206,9 +216,7 @@ bool ReadTheRest(TerminalEnvironment& environment) {
     const std::string_view locale = environment.locale_unloaded;
     environment.locale_unloaded = {};
     read = true;
-    const std::optional<std::string> codeset = LoadedCodeset(locale);
-    if (!codeset) environment.locale_missing = locale;
-    environment.charset = &OutputCharset::For(codeset ? *codeset : AsciiCodeset);
+    LoadLocale(environment, locale);
   }
   return read;
 }
