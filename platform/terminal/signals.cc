@@ -31,14 +31,24 @@ struct WatchedSignal {
 // real-time signal, which no part of the program uses. The faults that dump
 // core are the crash hand-back's (CrashSignals).
 constexpr WatchedSignal Watched[] = {
-    {SIGTERM, Meaning::End},       {SIGHUP, Meaning::Hangup}, {SIGINT, Meaning::Break},
-    {SIGWINCH, Meaning::Resize},   {SIGTSTP, Meaning::Stop},  {SIGCONT, Meaning::Resume},
-    {SIGQUIT, Meaning::End},  // a request to quit, not a fault: no core
-    {SIGXCPU, Meaning::End},  // the CPU time limit
-    {SIGUSR1, Meaning::End},       {SIGUSR2, Meaning::End},   {SIGALRM, Meaning::End},
-    {SIGVTALRM, Meaning::End},     {SIGPROF, Meaning::End},   {SIGPOLL, Meaning::End},
-    {SIGSTKFLT, Meaning::End},     {SIGPWR, Meaning::End},    {SIGPIPE, Meaning::End, true},
-    {SIGXFSZ, Meaning::End, true},
+    {SIGTERM, Meaning::End},        // kill's own
+    {SIGHUP, Meaning::Hangup},      // the terminal went away
+    {SIGINT, Meaning::Break},       // Ctrl-Break
+    {SIGWINCH, Meaning::Resize},    // the window's size changed
+    {SIGTSTP, Meaning::Stop},       // suspended
+    {SIGCONT, Meaning::Resume},     // continued
+    {SIGQUIT, Meaning::End},        // a request to quit, not a fault: no core
+    {SIGXCPU, Meaning::End},        // the CPU time limit reached
+    {SIGUSR1, Meaning::End},        // the user's own: none of ours uses these
+    {SIGUSR2, Meaning::End},        // the user's own
+    {SIGALRM, Meaning::End},        // a timer
+    {SIGVTALRM, Meaning::End},      // a timer of CPU time
+    {SIGPROF, Meaning::End},        // a profiler's timer
+    {SIGPOLL, Meaning::End},        // input or output possible
+    {SIGSTKFLT, Meaning::End},      // the coprocessor's stack
+    {SIGPWR, Meaning::End},         // the power failing
+    {SIGPIPE, Meaning::End, true},  // also a write into a pipe without a reader
+    {SIGXFSZ, Meaning::End, true},  // also a write past the file size limit
 };
 constexpr std::array<int, 7> CrashSignals = {SIGSEGV, SIGBUS,  SIGFPE, SIGILL,
                                              SIGABRT, SIGTRAP, SIGSYS};
