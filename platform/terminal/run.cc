@@ -20,7 +20,8 @@ int RunInTerminal(const std::function<void()>& program) {
     return 1;
   }
   // A write past the file size limit (ulimit -f) comes back short, as on a
-  // full disk, instead of killing the program with the terminal taken over.
+  // full disk, instead of killing the program (while the terminal is taken
+  // the back end's handler tells that write's signal from another's kill).
   std::signal(SIGXFSZ, SIG_IGN);
   TerminalBackend backend(STDIN_FILENO, STDOUT_FILENO, EnvironmentOfProcess());
   if (!backend.Start()) {
