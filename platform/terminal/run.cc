@@ -42,7 +42,7 @@ int RunInTerminal(const std::function<void()>& program) {
   }
   // Said once the terminal is handed back, where the user can read it.
   if (const std::string_view locale = backend.MissingLocale(); !locale.empty()) {
-    std::fprintf(stderr, "%s: the locale %.*s is not installed: characters were shown in ASCII\n",
+    std::fprintf(stderr, "%s: the locale %.*s is not installed; the C locale was used instead\n",
                  program_invocation_short_name, static_cast<int>(locale.size()), locale.data());
   }
   return status;

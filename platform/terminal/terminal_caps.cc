@@ -130,7 +130,10 @@ TerminalCaps CapsFor(const TerminalEnvironment& environment) {
   const std::string_view term = environment.term;
   if (IsLinuxConsole(term)) {
     caps.linux_console = true;
-    caps.console_back_to_8bit = !environment.charset->IsUtf8();
+    // Back to 8 bits where the locale is not UTF-8; a locale named for UTF-8
+    // that is missing says the console was set up for UTF-8 all the same.
+    caps.console_back_to_8bit =
+        !environment.charset->IsUtf8() && CodesetOfName(environment.locale_missing) != "UTF-8";
     caps.locale_charset = environment.charset;
     caps.colour = C8;  // it shows bold as the bright colour
     caps.cursor = CursorStyle::LinuxConsole;

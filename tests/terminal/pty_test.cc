@@ -503,7 +503,7 @@ TEST(TerminalPty, ALocaleThatIsNotInstalledIsTheCLocaleAndIsNamedAtTheEnd) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << row.locale;
     ExpectAllHandedBack(run, row.locale);
     const std::string said = std::string("terminal_probe: the locale ") + row.locale +
-                             " is not installed: characters were shown in ASCII\r\n";
+                             " is not installed; the C locale was used instead\r\n";
     if (row.missing) {
       EXPECT_TRUE(run.received().ends_with(said))
           << row.locale << ": " << run.received().substr(run.received().size() - 100);

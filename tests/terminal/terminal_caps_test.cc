@@ -132,6 +132,26 @@ TEST(TerminalCaps, TheLinuxConsoleIsEightColoursThatEraseInColourAndAnswerNothin
     EXPECT_TRUE(caps.erase_keeps_colour) << term;
     EXPECT_FALSE(caps.answers_queries) << term;
   }
+  // Switched to UTF-8 for the program; back to 8 bits at the end only in a
+  // locale that is not UTF-8 (one named for UTF-8 but missing stays UTF-8).
+  const struct {
+    const char* codeset;
+    const char* missing;
+    bool back_to_8bit;
+  } locales[] = {{"UTF-8", "", false},
+                 {"ANSI_X3.4-1968", "", true},
+                 {"ISO-8859-1", "", true},
+                 {"ANSI_X3.4-1968", "xx_YY.UTF-8", false},
+                 {"ANSI_X3.4-1968", "xx_YY.ISO-8859-1", true}};
+  for (const auto& row : locales) {
+    TerminalEnvironment environment = Terminal("linux", 8);
+    environment.charset = &OutputCharset::For(row.codeset);
+    environment.locale_missing = row.missing;
+    const TerminalCaps caps = CapsFor(environment);
+    EXPECT_EQ(caps.console_back_to_8bit, row.back_to_8bit) << row.codeset << " " << row.missing;
+    EXPECT_TRUE(caps.charset->IsUtf8()) << row.codeset;
+    EXPECT_EQ(caps.locale_charset, environment.charset) << row.codeset;
+  }
 }
 
 TEST(TerminalCaps, TheVersionAnswerTurnsTheGuessIntoTheTerminalsOwnKind) {
