@@ -8,8 +8,11 @@
 //
 //   figures_bench [--runs N] [--idle-seconds S] [--sound-seconds S]
 //                 [--device-config ALSA_CONF] [--readme README.md]
+//                 [--only start-up] [--zolty PATH] [--tormex PATH]
 //
-// prints the table; with --readme it also replaces the table in the README.
+// prints the table; with --readme it also replaces the table in the README
+// (not with --only, which measures start-up alone). --zolty and --tormex
+// measure another build's programs (an older one, to compare).
 #include <poll.h>
 #include <unistd.h>
 
@@ -38,8 +41,9 @@ namespace {
 
 using std::chrono::milliseconds;
 
-const std::string Zolty = ZOLTY_PATH;
-const std::string Tormex = TORMEX_PATH;
+// The programs measured: this build's, or another build's (--zolty, --tormex).
+std::string zolty_path = ZOLTY_PATH;
+std::string tormex_path = TORMEX_PATH;
 const std::string LibcWriter = LIBC_WRITER_PATH;
 
 struct Options {
@@ -48,6 +52,7 @@ struct Options {
   int sound_seconds = 30;
   std::string device_config;  // an ALSA configuration whose default device is measured too
   std::string readme;
+  std::string only;  // "start-up": that part alone, the README left as it is
 };
 
 struct Row {
@@ -65,9 +70,25 @@ double Median(std::vector<double> samples) {
   return samples[samples.size() / 2];
 }
 
+// A terminal and locale that a user starts a program in: TERM and LANG,
+// with no LC_ALL or LC_CTYPE to override LANG.
+struct Setting {
+  std::string term, lang;
+  std::vector<std::string> Environment() const {
+    return {"TERM=" + term, "LANG=" + lang, "LC_ALL=", "LC_CTYPE="};
+  }
+  std::string Name() const { return "TERM=" + term + " LANG=" + lang; }
+};
+
+// The terminals most users open: TERM as xterm-256color or plain xterm (many
+// servers' TERM), the locale UTF-8 or none (an ssh session with no LANG).
+const std::vector<Setting> StartUpSettings = {
+    {"xterm-256color", "C.UTF-8"}, {"xterm-256color", "C"}, {"xterm", "C.UTF-8"}, {"xterm", "C"}};
+
 // The program's first frame, as it writes it at start (then it waits).
-std::string FirstFrame(const std::string& program) {
-  PtyChild child({program});
+std::string FirstFrame(const std::string& program,
+                       const std::vector<std::string>& environment = {}) {
+  PtyChild child({program}, environment);
   return child.ReadUntilQuiet(300);
 }
 
@@ -83,34 +104,46 @@ std::string SaveBytes(const std::string& name, const std::string& bytes) {
 constexpr std::string_view LastQuery = "\x1b[>0q";
 constexpr std::string_view UnknownAnswer = "\x1b[?2026;0$y";
 
+// Start to the full first frame of each program in each setting, beside
+// the libc-only program writing the same bytes in the same setting; in the
+// first setting once more with the terminal answering the queries at once.
 void StartUp(const Options& options, std::vector<Row>& rows) {
-  for (const std::string& program : {Zolty, Tormex}) {
+  for (const std::string& program : {zolty_path, tormex_path}) {
     const std::string name = program.substr(program.rfind('/') + 1);
-    const std::string frame = FirstFrame(program);
-    const std::string file = SaveBytes(name, frame);
-    std::vector<double> ours, answered, libc, truth;
-    // Each one ended before the next starts, so that none starts beside
-    // the work another does after its first frame.
-    for (int run = 0; run < options.runs; ++run) {
-      ours.push_back(PtyChild({program}).MicrosecondsUntilBytes(frame.size()));
-      answered.push_back(
-          PtyChild({program}).MicrosecondsUntilBytes(frame.size(), LastQuery, UnknownAnswer));
-      libc.push_back(PtyChild({LibcWriter, file}).MicrosecondsUntilBytes(frame.size()));
-      truth.push_back(PtyChild({"/bin/true"}).MicrosecondsUntilEnd());
+    for (const Setting& setting : StartUpSettings) {
+      const std::vector<std::string> environment = setting.Environment();
+      const std::string frame = FirstFrame(program, environment);
+      const std::string file = SaveBytes(name, frame);
+      const bool first = &setting == &StartUpSettings.front();
+      std::vector<double> ours, answered, libc, truth;
+      // Each one ended before the next starts, so that none starts beside
+      // the work another does after its first frame.
+      for (int run = 0; run < options.runs; ++run) {
+        ours.push_back(PtyChild({program}, environment).MicrosecondsUntilBytes(frame.size()));
+        if (first) {
+          answered.push_back(PtyChild({program}, environment)
+                                 .MicrosecondsUntilBytes(frame.size(), LastQuery, UnknownAnswer));
+        }
+        libc.push_back(
+            PtyChild({LibcWriter, file}, environment).MicrosecondsUntilBytes(frame.size()));
+        truth.push_back(PtyChild({"/bin/true"}, environment).MicrosecondsUntilEnd());
+      }
+      const std::string reference =
+          Format("libc-only writing the same bytes %.2f ms", Median(libc) / 1000) +
+          Format(", /bin/true %.2f ms", Median(truth) / 1000);
+      const auto figure = [&](const std::vector<double>& samples) {
+        return Format("%.2f ms", Median(samples) / 1000) +
+               Format(", %.2f × libc-only", Median(samples) / Median(libc));
+      };
+      rows.push_back({"start to full first frame, " + name + ", " + setting.Name() + " (" +
+                          std::to_string(frame.size()) + " B), median of " +
+                          std::to_string(options.runs),
+                      figure(ours), reference, "≤ 1.3 × libc-only"});
+      if (first) {
+        rows.push_back({"the same, the terminal answering the start-up queries at once",
+                        figure(answered), reference, "≤ 1.3 × libc-only"});
+      }
     }
-    const std::string reference =
-        Format("libc-only writing the same bytes %.2f ms", Median(libc) / 1000) +
-        Format(", /bin/true %.2f ms", Median(truth) / 1000);
-    const auto figure = [&](const std::vector<double>& samples) {
-      return Format("%.2f ms", Median(samples) / 1000) +
-             Format(", %.2f × libc-only", Median(samples) / Median(libc));
-    };
-    const std::string runs = " B), median of " + std::to_string(options.runs);
-    rows.push_back(
-        {"start to full first frame, " + name + " (" + std::to_string(frame.size()) + runs,
-         figure(ours), reference, "≤ 1.3 × libc-only"});
-    rows.push_back({"the same, the terminal answering the start-up queries at once",
-                    figure(answered), reference, "≤ 1.3 × libc-only"});
   }
 }
 
@@ -119,13 +152,13 @@ std::string Megabytes(long kb) {
 }
 
 void Memory(std::vector<Row>& rows) {
-  PtyChild writer({LibcWriter, SaveBytes("zolty", FirstFrame(Zolty))});
+  PtyChild writer({LibcWriter, SaveBytes("zolty", FirstFrame(zolty_path))});
   writer.ReadUntilQuiet(300);
   const std::string reference = "libc-only " + Megabytes(writer.PeakKb());
 
-  PtyChild zolty({Zolty});
+  PtyChild zolty({zolty_path});
   zolty.ReadUntilQuiet(300);
-  PtyChild tormex({Tormex});
+  PtyChild tormex({tormex_path});
   tormex.ReadUntilQuiet(300);
   rows.push_back({"peak memory (VmHWM) at the first frame",
                   "zolty " + Megabytes(zolty.PeakKb()) + ", tormex " + Megabytes(tormex.PeakKb()),
@@ -216,15 +249,15 @@ void Waits(const Options& options, std::vector<Row>& rows) {
   std::vector<std::pair<double, std::string>> request = {{1.5, "\r"}};
   for (int answer = 0; answer < 10; ++answer) request.push_back({5.0 + answer, "\r"});
   const std::vector<Waiting> states = {
-      {"zolty's menu, a loop of polls", Zolty, {}},
-      {"zolty's 999-s pause", Zolty, request},
-      {"zolty's question, waiting for a key", Zolty, {{1.5, "\r"}}},
-      {"tormex's logo, waiting for a key", Tormex, {}},
-      {"tormex's options, waiting for Enter", Tormex, {{1.0, "a"}}},
-      {"tormex's form, waiting for a key", Tormex, {{1.0, "a"}, {2.0, "\r"}}},
+      {"zolty's menu, a loop of polls", zolty_path, {}},
+      {"zolty's 999-s pause", zolty_path, request},
+      {"zolty's question, waiting for a key", zolty_path, {{1.5, "\r"}}},
+      {"tormex's logo, waiting for a key", tormex_path, {}},
+      {"tormex's options, waiting for Enter", tormex_path, {{1.0, "a"}}},
+      {"tormex's form, waiting for a key", tormex_path, {{1.0, "a"}, {2.0, "\r"}}},
       {"libc-only program in read()", LibcWriter, {}},
   };
-  const std::string frame_file = SaveBytes("zolty", FirstFrame(Zolty));
+  const std::string frame_file = SaveBytes("zolty", FirstFrame(zolty_path));
   Clock::time_point start;
   Children children = StartAndType(states, frame_file, start);
   DrainAll(children, SecondsAfter(start, 18));  // the pause has begun; every state is still
@@ -286,16 +319,16 @@ void AfterSound(const Options& options, std::vector<Row>& rows) {
   const std::vector<std::pair<double, std::string>> beep = {{1.0, "a"}, {2.0, "x"}};
   constexpr double LastKeyS = 2.0;
   std::vector<Waiting> states = {
-      {"zolty, no device", Zolty, bells, {no_device}},
-      {"tormex, no device", Tormex, beep, {no_device}},
+      {"zolty, no device", zolty_path, bells, {no_device}},
+      {"tormex, no device", tormex_path, beep, {no_device}},
       {"libc-only", LibcWriter, {}},
   };
   const std::size_t references = states.size();
   for (const SoundDevice& device : devices) {
-    states.push_back({"zolty after its three bells", Zolty, bells, {device.environment}});
-    states.push_back({"tormex after its beep", Tormex, beep, {device.environment}});
+    states.push_back({"zolty after its three bells", zolty_path, bells, {device.environment}});
+    states.push_back({"tormex after its beep", tormex_path, beep, {device.environment}});
   }
-  const std::string frame_file = SaveBytes("zolty", FirstFrame(Zolty));
+  const std::string frame_file = SaveBytes("zolty", FirstFrame(zolty_path));
   std::vector<std::string> outputs(states.size());
   Clock::time_point start;
   Children children = StartAndType(states, frame_file, start, &outputs);
@@ -507,10 +540,14 @@ int main(int argc, char** argv) {
     }
     if (std::strcmp(argv[i], "--device-config") == 0) options.device_config = argv[i + 1];
     if (std::strcmp(argv[i], "--readme") == 0) options.readme = argv[i + 1];
+    if (std::strcmp(argv[i], "--only") == 0) options.only = argv[i + 1];
+    if (std::strcmp(argv[i], "--zolty") == 0) bench::zolty_path = argv[i + 1];
+    if (std::strcmp(argv[i], "--tormex") == 0) bench::tormex_path = argv[i + 1];
   }
   // The programs' files (zolty.req, tormex.app) go to a folder of the run's own.
   char* here = getcwd(nullptr, 0);
-  for (std::string* path : {&options.readme, &options.device_config}) {
+  for (std::string* path :
+       {&options.readme, &options.device_config, &bench::zolty_path, &bench::tormex_path}) {
     if (!path->empty() && (*path)[0] != '/') {
       *path = std::string(here != nullptr ? here : ".") + "/" + *path;
     }
@@ -520,13 +557,16 @@ int main(int argc, char** argv) {
   if (mkdtemp(folder) == nullptr || chdir(folder) != 0) return 1;
   std::vector<bench::Row> rows;
   bench::StartUp(options, rows);
-  bench::Memory(rows);
-  bench::Waits(options, rows);
-  bench::AfterSound(options, rows);
-  bench::Bytes(rows);
+  const bool all = options.only.empty();
+  if (all) {
+    bench::Memory(rows);
+    bench::Waits(options, rows);
+    bench::AfterSound(options, rows);
+    bench::Bytes(rows);
+  }
   const std::string table = bench::Table(rows);
   std::fputs(table.c_str(), stdout);
-  if (!options.readme.empty()) bench::WriteReadme(options.readme, table);
+  if (all && !options.readme.empty()) bench::WriteReadme(options.readme, table);
   std::filesystem::remove_all(folder);
   return 0;
 }

@@ -1,6 +1,7 @@
 // A program started as a user starts it, in a pseudo-terminal of 80x25
-// with TERM=xterm-256color, watched from outside: the bytes it writes, when
-// they come, and what /proc says of its memory, CPU and wake-ups.
+// with TERM=xterm-256color (unless its environment says otherwise), watched
+// from outside: the bytes it writes, when they come, and what /proc says of
+// its memory, CPU and wake-ups.
 #pragma once
 
 #include <pty.h>
@@ -17,7 +18,8 @@ using Clock = std::chrono::steady_clock;
 
 class PtyChild {
  public:
-  // environment: NAME=value pairs set for the program on top of the rest.
+  // environment: NAME=value pairs set for the program on top of the rest
+  // (TERM among them, in place of xterm-256color).
   explicit PtyChild(const std::vector<std::string>& command,
                     const std::vector<std::string>& environment = {});
   ~PtyChild();

@@ -44,6 +44,18 @@ constexpr DecGlyph DecGlyphs[] = {
     {U'π', '{'}, {U'£', '}'}, {U'·', '~'}, {U'∙', '~'},
 };
 
+// Sets whose every code point up to `last` is the byte of that value, so
+// that they need no converter: ASCII, and ISO-8859-1 (the first 256 code
+// points). Names as NormalizedCodeset spells them.
+struct DirectSet {
+  std::string_view name;
+  char32_t last;
+};
+constexpr DirectSet DirectSets[] = {
+    {"ANSIX3.41968", 0x7E}, {"ASCII", 0x7E},  {"USASCII", 0x7E},
+    {"ISO88591", 0xFF},     {"LATIN1", 0xFF},
+};
+
 bool IsControl(unsigned char byte) {
   return byte < 0x20 || byte == 0x7F;
 }
@@ -66,8 +78,12 @@ OutputCharset::OutputCharset(std::string_view codeset) : codeset_(codeset) {
   // A terminal that speaks code page 437 takes its bytes, all but the
   // controls and 9Bh, which 8-bit terminals take as the start of a sequence.
   const bool cp437 = name == "IBM437" || name == "CP437" || name == "437";
-  const iconv_t converter = utf8_ || cp437 ? reinterpret_cast<iconv_t>(-1)
-                                           : iconv_open(std::string(codeset).c_str(), "UTF-8");
+  const auto direct = std::find_if(std::begin(DirectSets), std::end(DirectSets),
+                                   [&name](const DirectSet& set) { return set.name == name; });
+  const char32_t direct_last = direct != std::end(DirectSets) ? direct->last : 0;
+  const iconv_t converter = utf8_ || cp437 || direct_last != 0
+                                ? reinterpret_cast<iconv_t>(-1)
+                                : iconv_open(std::string(codeset).c_str(), "UTF-8");
   const auto put = [this](int code, std::string_view bytes, bool graphics) {
     Glyph& glyph = glyphs_[code];
     std::copy(bytes.begin(), bytes.end(), glyph.bytes);
@@ -87,6 +103,10 @@ OutputCharset::OutputCharset(std::string_view codeset) : codeset_(codeset) {
       continue;
     }
     if (shown >= 0x20 && shown < 0x7F) {
+      put(code, std::string(1, static_cast<char>(shown)), false);
+      continue;
+    }
+    if (shown >= 0xA0 && shown <= direct_last) {
       put(code, std::string(1, static_cast<char>(shown)), false);
       continue;
     }
@@ -144,26 +164,31 @@ std::string NormalizedCodeset(std::string_view codeset) {
   return name;
 }
 
-std::string LocaleCodeset() {
-  // A locale named for UTF-8 needs no loading (and a terminal set up for it
-  // speaks UTF-8 even where the locale itself is missing).
-  std::string_view name;
+std::string_view LocaleName() {
   for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
     const char* value = std::getenv(variable);
-    if (value != nullptr && *value != '\0') {
-      name = value;
-      break;
-    }
+    if (value != nullptr && *value != '\0') return value;
   }
-  const std::size_t dot = name.find('.');
+  return {};
+}
+
+std::string_view CodesetOfName(std::string_view locale) {
+  if (locale.empty() || locale == "C" || locale == "POSIX") return AsciiCodeset;
+  const std::size_t dot = locale.find('.');
   if (dot != std::string_view::npos &&
-      NormalizedCodeset(name.substr(dot + 1, name.find('@') - dot - 1)) == "UTF8") {
+      NormalizedCodeset(locale.substr(dot + 1, locale.find('@') - dot - 1)) == "UTF8") {
     return "UTF-8";
   }
+  return {};
+}
+
+std::optional<std::string> LoadedCodeset(std::string_view locale) {
   const char* const before = std::setlocale(LC_CTYPE, nullptr);
   const std::string kept = before != nullptr ? before : "C";
-  std::string codeset = "ANSI_X3.4-1968";
-  if (std::setlocale(LC_CTYPE, "") != nullptr) codeset = nl_langinfo(CODESET);
+  std::optional<std::string> codeset;
+  if (std::setlocale(LC_CTYPE, std::string(locale).c_str()) != nullptr) {
+    codeset = nl_langinfo(CODESET);
+  }
   std::setlocale(LC_CTYPE, kept.c_str());
   return codeset;
 }

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -49,8 +50,20 @@ class OutputCharset {
 // underscores ("utf-8" and "UTF8" are "UTF8").
 std::string NormalizedCodeset(std::string_view codeset);
 
-// The codeset of the user's locale (LC_ALL, LC_CTYPE, LANG), as
-// nl_langinfo(CODESET) names it; the process's own locale stays "C".
-std::string LocaleCodeset();
+// The C locale's codeset, as nl_langinfo(CODESET) names it.
+constexpr std::string_view AsciiCodeset = "ANSI_X3.4-1968";
+
+// The user's locale for characters: LC_ALL, LC_CTYPE or LANG, the first
+// that is set and not empty; empty when none is.
+std::string_view LocaleName();
+
+// The codeset that a locale's name tells without loading it: "UTF-8" for a
+// name that says UTF-8 (whether it is installed only loading tells), the C
+// locale's for C, POSIX or none; empty when only loading tells.
+std::string_view CodesetOfName(std::string_view locale);
+
+// The locale's codeset as nl_langinfo(CODESET) names it once it is loaded
+// (the process's own locale stays C); nothing when it is not installed.
+std::optional<std::string> LoadedCodeset(std::string_view locale);
 
 }  // namespace pc

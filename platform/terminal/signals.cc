@@ -7,19 +7,62 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 
 namespace pc {
 namespace {
 
-constexpr std::array<int, 6> WatchedSignals = {SIGTERM, SIGHUP, SIGINT, SIGWINCH, SIGTSTP, SIGCONT};
-constexpr std::array<int, 8> CrashSignals = {SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,
-                                             SIGABRT, SIGQUIT, SIGTRAP, SIGSYS};
+// What a signal means to the program.
+enum class Meaning : std::uint8_t { End, Hangup, Break, Resize, Stop, Resume };
 
-volatile sig_atomic_t arrived[65];
+struct WatchedSignal {
+  int signal_number;
+  Meaning meaning;
+  // The kernel also raises it at a write of ours (a pipe without a reader,
+  // a file past the size limit): then it is that write's error, which the
+  // write reports itself, and not an end.
+  bool raised_by_own_write = false;
+};
+
+// Every signal the program listens to. Each whose default is to end the
+// process ends the program as its own end would (its files closed, the
+// terminal handed back), with exit status 128 + the signal; so does every
+// real-time signal, which no part of the program uses. The faults that dump
+// core are the crash hand-back's (CrashSignals).
+constexpr WatchedSignal Watched[] = {
+    {SIGTERM, Meaning::End},        // kill's own
+    {SIGHUP, Meaning::Hangup},      // the terminal went away
+    {SIGINT, Meaning::Break},       // Ctrl-Break
+    {SIGWINCH, Meaning::Resize},    // the window's size changed
+    {SIGTSTP, Meaning::Stop},       // suspended
+    {SIGCONT, Meaning::Resume},     // continued
+    {SIGQUIT, Meaning::End},        // a request to quit, not a fault: no core
+    {SIGXCPU, Meaning::End},        // the CPU time limit reached
+    {SIGUSR1, Meaning::End},        // the user's own: none of ours uses these
+    {SIGUSR2, Meaning::End},        // the user's own
+    {SIGALRM, Meaning::End},        // a timer
+    {SIGVTALRM, Meaning::End},      // a timer of CPU time
+    {SIGPROF, Meaning::End},        // a profiler's timer
+    {SIGPOLL, Meaning::End},        // input or output possible
+    {SIGSTKFLT, Meaning::End},      // the coprocessor's stack
+    {SIGPWR, Meaning::End},         // the power failing
+    {SIGPIPE, Meaning::End, true},  // also a write into a pipe without a reader
+    {SIGXFSZ, Meaning::End, true},  // also a write past the file size limit
+};
+constexpr std::array<int, 7> CrashSignals = {SIGSEGV, SIGBUS,  SIGFPE, SIGILL,
+                                             SIGABRT, SIGTRAP, SIGSYS};
+
+constexpr int SignalCount = 65;  // 1 to 64, the real-time ones included
+
+// Filled at installation, read by the handler.
+volatile sig_atomic_t arrived[SignalCount];
+bool ends[SignalCount];
+bool own_write_error[SignalCount];
 volatile sig_atomic_t first_termination = 0;
 int pipe_fds[2] = {-1, -1};
-struct sigaction previous_watched[WatchedSignals.size()];
+struct sigaction previous[SignalCount];
+bool installed[SignalCount];
 struct sigaction previous_crash[CrashSignals.size()];
 
 // What a crash restores, in static storage for the handler.
@@ -31,10 +74,17 @@ char crash_bytes[256];
 std::size_t crash_length = 0;
 alignas(16) char alternate_stack[64 * 1024];
 
-void OnSignal(int signal_number) {
+// The kernel's signal at a failed write names the process itself as its
+// sender, as kill(2) does; another process's kill names that one.
+bool FromOwnWrite(const siginfo_t* info) {
+  return info != nullptr && info->si_code == SI_USER && info->si_pid == getpid();
+}
+
+void OnSignal(int signal_number, siginfo_t* info, void* /*context*/) {
+  if (own_write_error[signal_number] && FromOwnWrite(info)) return;
   const int saved_errno = errno;
   arrived[signal_number] = 1;
-  if ((signal_number == SIGTERM || signal_number == SIGHUP) && first_termination == 0) {
+  if ((ends[signal_number] || signal_number == SIGHUP) && first_termination == 0) {
     first_termination = signal_number;
   }
   const char byte = 0;
@@ -65,20 +115,37 @@ void OnCrash(int signal_number) {
   raise(signal_number);
 }
 
+void Watch(int signal_number) {
+  struct sigaction action {};
+  action.sa_sigaction = OnSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART | SA_SIGINFO;
+  installed[signal_number] = sigaction(signal_number, &action, &previous[signal_number]) == 0;
+}
+
+template <typename Each>
+void ForEachWatched(Each each) {
+  for (const WatchedSignal& watched : Watched) each(watched.signal_number);
+  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
+    each(signal_number);
+  }
+}
+
 }  // namespace
 
 int InstallSignalHandlers() {
   if (pipe_fds[0] < 0) {
     if (pipe2(pipe_fds, O_NONBLOCK | O_CLOEXEC) != 0) return -1;
     std::atexit(RestoreInHaste);
+    for (const WatchedSignal& watched : Watched) {
+      ends[watched.signal_number] = watched.meaning == Meaning::End;
+      own_write_error[watched.signal_number] = watched.raised_by_own_write;
+    }
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
+      ends[signal_number] = true;
+    }
   }
-  for (std::size_t i = 0; i < WatchedSignals.size(); ++i) {
-    struct sigaction action {};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(WatchedSignals[i], &action, &previous_watched[i]);
-  }
+  ForEachWatched(Watch);
   stack_t stack{};
   stack.ss_sp = alternate_stack;
   stack.ss_size = sizeof alternate_stack;
@@ -94,16 +161,17 @@ int InstallSignalHandlers() {
 }
 
 void RemoveSignalHandlers() {
-  for (std::size_t i = 0; i < WatchedSignals.size(); ++i) {
-    const int signal_number = WatchedSignals[i];
+  ForEachWatched([](int signal_number) {
+    if (!installed[signal_number]) return;
+    installed[signal_number] = false;
     const bool terminating =
-        signal_number == SIGTERM || signal_number == SIGHUP || signal_number == SIGINT;
+        ends[signal_number] || signal_number == SIGHUP || signal_number == SIGINT;
     if (first_termination != 0 && terminating) {
       signal(signal_number, SIG_IGN);
     } else {
-      sigaction(signal_number, &previous_watched[i], nullptr);
+      sigaction(signal_number, &previous[signal_number], nullptr);
     }
-  }
+  });
   for (std::size_t i = 0; i < CrashSignals.size(); ++i) {
     sigaction(CrashSignals[i], &previous_crash[i], nullptr);
   }
@@ -123,7 +191,9 @@ SignalsArrived TakeSignals() {
     return was;
   };
   SignalsArrived signals;
-  signals.terminate = take(SIGTERM);
+  for (int signal_number = 1; signal_number < SignalCount; ++signal_number) {
+    if (ends[signal_number] && take(signal_number)) signals.terminate = true;
+  }
   signals.hangup = take(SIGHUP);
   signals.interrupt = take(SIGINT);
   signals.resize = take(SIGWINCH);

@@ -1,7 +1,8 @@
-// The signals the terminal back end listens to. Handlers only set flags and
-// write a byte to a self-pipe, which the one blocking call polls; a crash
-// hands the terminal back with async-signal-safe calls only and dies of the
-// same signal.
+// The signals the terminal back end listens to, one table in signals.cc:
+// every signal whose default is to end the process ends the program as its
+// own end would. Handlers only set flags and write a byte to a self-pipe,
+// which the one blocking call polls; a crash hands the terminal back with
+// async-signal-safe calls only and dies of the same signal.
 #pragma once
 
 #include <termios.h>
@@ -12,7 +13,7 @@ namespace pc {
 
 // The signals that reached us since the last look, one bit each.
 struct SignalsArrived {
-  bool terminate = false;  // SIGTERM
+  bool terminate = false;  // SIGTERM, or another whose default ends the process
   bool hangup = false;     // SIGHUP
   bool interrupt = false;  // SIGINT: Ctrl-Break
   bool resize = false;     // SIGWINCH
@@ -27,7 +28,8 @@ int InstallSignalHandlers();
 // terminating ones are ignored instead, so that the exit status stays
 // 128 + the first of them even if another comes while the process ends.
 void RemoveSignalHandlers();
-// The first termination signal that arrived (SIGTERM or SIGHUP), 0 if none.
+// The first termination signal that arrived (SIGHUP or one that ends the
+// process), 0 if none.
 int FirstTerminationSignal();
 // Takes the signals that arrived and empties the self-pipe.
 SignalsArrived TakeSignals();

@@ -48,10 +48,12 @@ std::string SmallTerminalNotice(int columns, int rows) {
 
 }  // namespace
 
-TerminalBackend::TerminalBackend(int in_fd, int out_fd, const TerminalCaps& caps)
-    : in_fd_(in_fd), out_fd_(out_fd), caps_(caps), start_ns_(MonotonicNs()) {
-  decoder_.SetInputCodeset(caps.locale_charset->Codeset());
-}
+TerminalBackend::TerminalBackend(int in_fd, int out_fd, const TerminalEnvironment& environment)
+    : in_fd_(in_fd),
+      out_fd_(out_fd),
+      environment_(environment),
+      caps_(CapsFor(environment)),
+      start_ns_(MonotonicNs()) {}
 
 TerminalBackend::~TerminalBackend() {
   Restore();
@@ -257,6 +259,24 @@ void TerminalBackend::Present(const Display& display) {
   decoder_.Prepare();  // after the first frame, which must not wait for it
 }
 
+// What the first frame went without, read once it is out: TERM's terminfo
+// entry and the locale whose name said UTF-8. The screen is drawn again only
+// where they change its colours or characters. No input has been taken
+// yet, so the input's character set is set here too.
+void TerminalBackend::ReadTheRestOfTheEnvironment() {
+  if (rest_read_ || last_display_ == nullptr) return;
+  rest_read_ = true;
+  bool redraw = false;
+  if (ReadTheRest(environment_)) {
+    const TerminalCaps read = CapsAfterReading(caps_, environment_);
+    redraw = read.colour != caps_.colour || read.charset != caps_.charset;
+    caps_ = read;
+    if (taken_) ArmCrashRestore();  // the Linux console's hand-back may differ
+  }
+  decoder_.SetInputCodeset(caps_.locale_charset->Codeset());
+  if (redraw) Repaint();
+}
+
 void TerminalBackend::RingDueBells(std::int64_t now_ns) {
   if (bell_.TakeDue(now_ns) && taken_ && !background_) Write("\a");
 }
@@ -274,6 +294,7 @@ std::int64_t TerminalBackend::NextWakeNs(std::int64_t deadline_ns) const {
 }
 
 void TerminalBackend::WaitForEvents(std::int64_t deadline_ns, std::vector<InputEvent>& events) {
+  ReadTheRestOfTheEnvironment();  // once the first frame is out
   const std::size_t before = events.size();
   bool blink_phase = BlinkVisible(NowNs());
   for (;;) {

@@ -20,8 +20,9 @@ namespace pc {
 
 class TerminalBackend : public Backend {
  public:
-  // Runs on the terminal that in_fd reads and out_fd writes.
-  TerminalBackend(int in_fd, int out_fd, const TerminalCaps& caps);
+  // Runs on the terminal that in_fd reads and out_fd writes, in this
+  // environment (what it left unread is read once the first frame is out).
+  TerminalBackend(int in_fd, int out_fd, const TerminalEnvironment& environment);
   ~TerminalBackend() override;
   TerminalBackend(const TerminalBackend&) = delete;
   TerminalBackend& operator=(const TerminalBackend&) = delete;
@@ -36,6 +37,8 @@ class TerminalBackend : public Backend {
   void SetSpeakerSink(SpeakerSink& sink) { speaker_ = &sink; }
   // The terminal's own bell, which a sound card falls back to.
   SpeakerSink& TerminalBellSink() { return bell_; }
+  // The locale named that is not installed, found at the start; empty if none.
+  std::string_view MissingLocale() const { return environment_.locale_missing; }
 
   std::int64_t NowNs() override;
   void WaitForEvents(std::int64_t deadline_ns, std::vector<InputEvent>& events) override;
@@ -61,6 +64,7 @@ class TerminalBackend : public Backend {
   void Resume();
   void ReadSize();
   void Repaint();
+  void ReadTheRestOfTheEnvironment();
   void RingDueBells(std::int64_t now_ns);
   void HandleSignals(std::vector<InputEvent>& events);
   void ReadInput(std::vector<InputEvent>& events);
@@ -72,6 +76,7 @@ class TerminalBackend : public Backend {
 
   int in_fd_;
   int out_fd_;
+  TerminalEnvironment environment_;
   TerminalCaps caps_;
   std::int64_t start_ns_ = 0;
   int signal_fd_ = -1;
@@ -86,6 +91,7 @@ class TerminalBackend : public Backend {
   bool kitty_offered_ = false;  // the terminal speaks the kitty keyboard protocol
   bool kitty_pushed_ = false;   // our keyboard mode is pushed on it now
   bool version_taken_ = false;  // the terminal's version answer came (or came too late)
+  bool rest_read_ = false;      // what the first frame went without has been read
   bool too_small_ = false;
   bool notice_shown_ = false;
   bool frame_blinks_ = false;

@@ -59,9 +59,12 @@ struct NameDepth {
   std::string_view pattern;
   ColourDepth colour;
 };
+// The plain names of the commonest terminals are eight colours in the
+// terminfo database everywhere: that is the first frame's guess for them.
 constexpr NameDepth NameDepths[] = {
-    {"*-direct*", C24},  {"*-256color*", C256}, {"*-88color*", C256},
-    {"*-16color*", C16}, {"*-8color*", C8},     {"*-color", C8},
+    {"*-direct*", C24}, {"*-256color*", C256}, {"*-88color*", C256}, {"*-16color*", C16},
+    {"*-8color*", C8},  {"*-color", C8},       {"xterm", C8},        {"rxvt", C8},
+    {"screen", C8},     {"tmux", C8},
 };
 
 bool Matches(std::string_view pattern, std::string_view text) {
@@ -103,6 +106,18 @@ bool NameSettlesColours(std::string_view term) {
   return KindOfTerm(term).own_colour || Matches("*-256color*", term) || Matches("*-direct*", term);
 }
 
+bool IsLinuxConsole(std::string_view term) {
+  return term == "linux" || term.starts_with("linux-");
+}
+
+// The locale loaded: its character set, or the C locale's where it is not
+// installed.
+void LoadLocale(TerminalEnvironment& environment, std::string_view locale) {
+  const std::optional<std::string> codeset = LoadedCodeset(locale);
+  if (!codeset) environment.locale_missing = locale;
+  environment.charset = &OutputCharset::For(codeset ? *codeset : AsciiCodeset);
+}
+
 std::string_view Env(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr ? std::string_view(value) : std::string_view();
@@ -113,9 +128,12 @@ std::string_view Env(const char* name) {
 TerminalCaps CapsFor(const TerminalEnvironment& environment) {
   TerminalCaps caps;
   const std::string_view term = environment.term;
-  if (term == "linux" || term.starts_with("linux-")) {
+  if (IsLinuxConsole(term)) {
     caps.linux_console = true;
-    caps.console_back_to_8bit = !environment.charset->IsUtf8();
+    // Back to 8 bits where the locale is not UTF-8; a locale named for UTF-8
+    // that is missing says the console was set up for UTF-8 all the same.
+    caps.console_back_to_8bit =
+        !environment.charset->IsUtf8() && CodesetOfName(environment.locale_missing) != "UTF-8";
     caps.locale_charset = environment.charset;
     caps.colour = C8;  // it shows bold as the bright colour
     caps.cursor = CursorStyle::LinuxConsole;
@@ -174,13 +192,46 @@ TerminalEnvironment EnvironmentOfProcess() {
   environment.vte_version = Env("VTE_VERSION");
   environment.in_tmux = !Env("TMUX").empty();
   environment.in_kitty = !Env("KITTY_WINDOW_ID").empty();
-  environment.charset = &OutputCharset::For(LocaleCodeset());
-  if (NameSettlesColours(environment.term)) return environment;
-  if (const std::optional<TerminfoColours> entry = ReadTerminfoColours(environment.term)) {
-    environment.terminfo_colours = entry->colours;
-    environment.terminfo_direct = entry->direct;
+  const std::string_view locale = LocaleName();
+  const std::string_view promised = CodesetOfName(locale);
+  if (!promised.empty()) {
+    environment.charset = &OutputCharset::For(promised);
+    if (environment.charset->IsUtf8()) environment.locale_unloaded = locale;
+  } else {
+    LoadLocale(environment, locale);
   }
+  environment.terminfo_unread =
+      !IsLinuxConsole(environment.term) && !NameSettlesColours(environment.term);
   return environment;
+}
+
+bool ReadTheRest(TerminalEnvironment& environment) {
+  bool read = false;
+  if (environment.terminfo_unread) {
+    environment.terminfo_unread = false;
+    read = true;
+    if (const std::optional<TerminfoColours> entry = ReadTerminfoColours(environment.term)) {
+      environment.terminfo_colours = entry->colours;
+      environment.terminfo_direct = entry->direct;
+    }
+  }
+  if (!environment.locale_unloaded.empty()) {
+    const std::string_view locale = environment.locale_unloaded;
+    environment.locale_unloaded = {};
+    read = true;
+    LoadLocale(environment, locale);
+  }
+  return read;
+}
+
+TerminalCaps CapsAfterReading(const TerminalCaps& caps, const TerminalEnvironment& environment) {
+  const TerminalCaps read = CapsFor(environment);
+  TerminalCaps refined = caps;
+  refined.colour = read.colour;
+  refined.charset = read.charset;
+  refined.locale_charset = read.locale_charset;
+  refined.console_back_to_8bit = read.console_back_to_8bit;
+  return refined;
 }
 
 }  // namespace pc

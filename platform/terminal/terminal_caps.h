@@ -44,6 +44,14 @@ struct TerminalEnvironment {
   int terminfo_colours = 0;      // the entry's colors; 0 when there is no entry
   bool terminfo_direct = false;  // the entry has RGB or Tc: 24-bit colour
   const OutputCharset* charset = &OutputCharset::Utf8();  // the locale's character set
+  // What the first frame goes without, read once it is out: TERM's terminfo
+  // entry, where the name does not settle the colours; and the locale
+  // itself, where its name says UTF-8 (only loading it tells that it is
+  // installed).
+  bool terminfo_unread = false;
+  std::string_view locale_unloaded;
+  // The locale named is not installed: its characters are the C locale's.
+  std::string_view locale_missing;
 };
 
 // The capabilities a terminal of this environment is known to have.
@@ -57,8 +65,17 @@ TerminalCaps CapsAfterVersion(const TerminalCaps& caps, std::string_view version
 // The query that asks the terminal for its name and version.
 constexpr std::string_view VersionQuery = "\x1b[>0q";
 
-// The environment of this process, with TERM's terminfo entry and the
-// locale's character set read.
+// The environment of this process as the first frame needs it: the
+// variables, and the locale's character set where its name does not tell
+// it. TERM's entry and a UTF-8 locale are left to ReadTheRest.
 TerminalEnvironment EnvironmentOfProcess();
+
+// Reads what EnvironmentOfProcess left: true if anything was.
+bool ReadTheRest(TerminalEnvironment& environment);
+
+// The capabilities once the rest of the environment is read: its colours
+// and character sets, the rest of caps (what the terminal's answers and
+// size set) as they are.
+TerminalCaps CapsAfterReading(const TerminalCaps& caps, const TerminalEnvironment& environment);
 
 }  // namespace pc

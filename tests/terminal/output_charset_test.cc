@@ -74,23 +74,61 @@ TEST(OutputCharset, NoGlyphIsAControlOrAStrayByteInAnyLocale) {
   }
 }
 
-TEST(OutputCharset, TheLocalesCodesetIsReadAndTheProcessStaysInC) {
-  setenv("LC_ALL", "C.UTF-8", 1);
-  EXPECT_EQ(LocaleCodeset(), "UTF-8");
-  setenv("LC_ALL", "C", 1);
-  EXPECT_EQ(LocaleCodeset(), "ANSI_X3.4-1968");
-  EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C");
-  unsetenv("LC_ALL");
-  // Named for UTF-8: taken without loading, even where the locale is missing.
-  setenv("LC_CTYPE", "xx_YY.utf8@frob", 1);
-  EXPECT_EQ(LocaleCodeset(), "UTF-8");
-  setenv("LC_CTYPE", "", 1);
-  setenv("LANG", "C.UTF-8", 1);
-  EXPECT_EQ(LocaleCodeset(), "UTF-8");
-  setenv("LANG", "C", 1);
-  EXPECT_EQ(LocaleCodeset(), "ANSI_X3.4-1968");
-  unsetenv("LC_CTYPE");
-  unsetenv("LANG");
+// ASCII and ISO-8859-1 are built without a converter: each glyph exactly
+// as the converter gives it under another of the set's names.
+TEST(OutputCharset, SetsBuiltWithoutAConverterAreTheConvertersOwn) {
+  const struct {
+    const char* direct;
+    const char* converted;
+  } rows[] = {{"ANSI_X3.4-1968", "ISO646-US"},
+              {"US-ASCII", "ISO646-US"},
+              {"ISO-8859-1", "IBM819"},
+              {"latin1", "IBM819"}};
+  for (const auto& row : rows) {
+    for (int code = 0; code < 256; ++code) {
+      const std::string glyph(1, static_cast<char>(code));
+      EXPECT_EQ(Bytes(row.direct, glyph), Bytes(row.converted, glyph))
+          << row.direct << " code " << code;
+    }
+  }
+}
+
+TEST(OutputCharset, TheLocalesNameTellsItsCodesetAndLoadingConfirmsIt) {
+  const struct {
+    const char* lc_all;
+    const char* lc_ctype;
+    const char* lang;
+    const char* name;
+  } names[] = {{"C.UTF-8", "C", "C", "C.UTF-8"},
+               {"", "xx_YY.utf8@frob", "C", "xx_YY.utf8@frob"},
+               {nullptr, "", "en_US.ISO-8859-1", "en_US.ISO-8859-1"},
+               {nullptr, nullptr, nullptr, ""}};
+  const auto put = [](const char* variable, const char* value) {
+    if (value != nullptr) {
+      setenv(variable, value, 1);
+    } else {
+      unsetenv(variable);
+    }
+  };
+  for (const auto& row : names) {
+    put("LC_ALL", row.lc_all);
+    put("LC_CTYPE", row.lc_ctype);
+    put("LANG", row.lang);
+    EXPECT_EQ(LocaleName(), row.name);
+  }
+  EXPECT_EQ(CodesetOfName("C.UTF-8"), "UTF-8");
+  EXPECT_EQ(CodesetOfName("xx_YY.utf8@frob"), "UTF-8");
+  EXPECT_EQ(CodesetOfName("C"), AsciiCodeset);
+  EXPECT_EQ(CodesetOfName("POSIX"), AsciiCodeset);
+  EXPECT_EQ(CodesetOfName(""), AsciiCodeset);
+  EXPECT_EQ(CodesetOfName("en_US.ISO-8859-1"), "") << "only loading tells";
+  EXPECT_EQ(CodesetOfName("en_US"), "");
+
+  EXPECT_EQ(LoadedCodeset("C.UTF-8"), "UTF-8");
+  EXPECT_EQ(LoadedCodeset("C"), AsciiCodeset);
+  // Named for UTF-8 but not installed: no codeset, the C locale's characters.
+  EXPECT_EQ(LoadedCodeset("xx_YY.UTF-8"), std::nullopt);
+  EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C") << "the process stays in C";
 }
 
 }  // namespace

@@ -532,6 +532,62 @@ TEST(TerminalPty, ShowsTheScreenExactlyUnderEachTerminalAndLocale) {
   }
 }
 
+// A locale that is named but not installed (setlocale refuses it) is the C
+// locale: the screen ends up in ASCII and the DEC graphics, whatever the
+// name promised, and once the terminal is handed back one line says so.
+TEST(TerminalPty, ALocaleThatIsNotInstalledIsTheCLocaleAndIsNamedAtTheEnd) {
+  const struct {
+    const char* locale;
+    EmulatedTerminal::GlyphShape shape;  // null: UTF-8, every glyph exactly
+    bool missing;
+  } rows[] = {{"xx_YY.UTF-8", AsciiTerminalShape, true},
+              {"xx_YY.ISO-8859-1", AsciiTerminalShape, true},
+              {"C.UTF-8", nullptr, false}};
+  for (const auto& row : rows) {
+    PtyRun run("draw", "xterm-256color", row.locale);
+    const Report expected = DrawnScreen();
+    run.Pump(10000, [&] {
+      return run.terminal().DifferenceFrom(expected.cells, expected.cursor, false, row.shape) == "";
+    });
+    EXPECT_EQ(run.terminal().DifferenceFrom(expected.cells, expected.cursor, false, row.shape), "")
+        << row.locale;
+    run.Send("\x1b");
+    const int status = run.WaitForExit();
+    ASSERT_TRUE(WIFEXITED(status)) << row.locale;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << row.locale;
+    ExpectAllHandedBack(run, row.locale);
+    const std::string said = std::string("terminal_probe: the locale ") + row.locale +
+                             " is not installed; the C locale was used instead\r\n";
+    if (row.missing) {
+      EXPECT_TRUE(run.received().ends_with(said))
+          << row.locale << ": " << run.received().substr(run.received().size() - 100);
+      EXPECT_EQ(Count(run.received(), said), 1u) << row.locale;
+    } else {
+      EXPECT_EQ(run.received().find("is not installed"), std::string::npos) << row.locale;
+    }
+  }
+}
+
+// TERM's terminfo entry is read after the first frame, which goes out in
+// the colours the name promises: the screen is drawn again only where the
+// entry says otherwise (putty's entry has 8 colours, its name promises 16).
+TEST(TerminalPty, TheEntryReadAfterTheFirstFrameRedrawsOnlyWhereItDiffers) {
+  const struct {
+    const char* term;
+    std::size_t clears;  // full drawings of the screen
+  } rows[] = {{"xterm", 1}, {"putty", 2}};
+  for (const auto& row : rows) {
+    PtyRun run("draw", row.term, "C.UTF-8", 25, 80, pc::ColourDepth::Ansi8);
+    const Report expected = DrawnScreen();
+    run.PumpUntilShown(expected);
+    run.PumpUntilQuiet();
+    EXPECT_EQ(run.terminal().DifferenceFrom(expected.cells, expected.cursor), "") << row.term;
+    EXPECT_EQ(Count(run.received(), "\x1b[2J"), row.clears) << row.term;
+    run.Send("\x1b");
+    ASSERT_TRUE(WIFEXITED(run.WaitForExit())) << row.term;
+  }
+}
+
 TEST(TerminalPty, KeysArriveAsPcKeystrokesAndEchoScrollsTheScreen) {
   PtyRun run("echo", "xterm-256color", "C.UTF-8");
   run.PumpUntilStarted();
@@ -759,9 +815,9 @@ TEST(TerminalPty, TerminationSignalsEndTheProgramAsItsEndWould) {
     int signal_number;
     int exit_code;
     const char* note;
-  } rows[] = {{SIGTERM, 128 + SIGTERM, "shutdown"},
-              {SIGHUP, 128 + SIGHUP, "shutdown"},
-              {SIGINT, 5, "break"}};
+  } rows[] = {{SIGTERM, 128 + SIGTERM, "shutdown"}, {SIGHUP, 128 + SIGHUP, "shutdown"},
+              {SIGXCPU, 128 + SIGXCPU, "shutdown"}, {SIGUSR1, 128 + SIGUSR1, "shutdown"},
+              {SIGALRM, 128 + SIGALRM, "shutdown"}, {SIGINT, 5, "break"}};
   for (const auto& row : rows) {
     PtyRun run("wait", "xterm-256color", "C.UTF-8");
     run.PumpUntilShown(DrawnScreen());
@@ -863,20 +919,6 @@ TEST(TerminalPty, AnInputDecoderThatCannotBeOpenedHandsTheTerminalBackThenSaysWh
   const std::string line = received.substr(at);
   EXPECT_EQ(line.find("\r\n"), line.size() - 2) << line;
   EXPECT_GT(line.size(), said.size() + 2) << line;
-}
-
-TEST(TerminalPty, AWritePastTheFileSizeLimitDoesNotKillTheProgram) {
-  PtyRun run("draw", "xterm-256color", "C.UTF-8");
-  run.PumpUntilShown(DrawnScreen());
-  std::ifstream status("/proc/" + std::to_string(run.pid()) + "/status");
-  std::string line;
-  unsigned long long ignored = 0;
-  while (std::getline(status, line)) {
-    if (line.starts_with("SigIgn:")) ignored = std::stoull(line.substr(7), nullptr, 16);
-  }
-  EXPECT_NE(ignored & (1ULL << (SIGXFSZ - 1)), 0u) << "SIGXFSZ is not ignored";
-  run.Send("\x1b");
-  ASSERT_TRUE(WIFEXITED(run.WaitForExit()));
 }
 
 // Every way out, on a terminal with the kitty keyboard protocol: the

@@ -132,6 +132,26 @@ TEST(TerminalCaps, TheLinuxConsoleIsEightColoursThatEraseInColourAndAnswerNothin
     EXPECT_TRUE(caps.erase_keeps_colour) << term;
     EXPECT_FALSE(caps.answers_queries) << term;
   }
+  // Switched to UTF-8 for the program; back to 8 bits at the end only in a
+  // locale that is not UTF-8 (one named for UTF-8 but missing stays UTF-8).
+  const struct {
+    const char* codeset;
+    const char* missing;
+    bool back_to_8bit;
+  } locales[] = {{"UTF-8", "", false},
+                 {"ANSI_X3.4-1968", "", true},
+                 {"ISO-8859-1", "", true},
+                 {"ANSI_X3.4-1968", "xx_YY.UTF-8", false},
+                 {"ANSI_X3.4-1968", "xx_YY.ISO-8859-1", true}};
+  for (const auto& row : locales) {
+    TerminalEnvironment environment = Terminal("linux", 8);
+    environment.charset = &OutputCharset::For(row.codeset);
+    environment.locale_missing = row.missing;
+    const TerminalCaps caps = CapsFor(environment);
+    EXPECT_EQ(caps.console_back_to_8bit, row.back_to_8bit) << row.codeset << " " << row.missing;
+    EXPECT_TRUE(caps.charset->IsUtf8()) << row.codeset;
+    EXPECT_EQ(caps.locale_charset, environment.charset) << row.codeset;
+  }
 }
 
 TEST(TerminalCaps, TheVersionAnswerTurnsTheGuessIntoTheTerminalsOwnKind) {
@@ -203,6 +223,74 @@ TEST(TerminalCaps, ColoursComeFromTheTerminfoEntry) {
   unsetenv("KITTY_WINDOW_ID");
   unsetenv("TERM_PROGRAM");
   EXPECT_EQ(CapsFor(EnvironmentOfProcess()).colour, C16);
+}
+
+// The first frame goes out before TERM's entry is read, in colours guessed
+// from the name; the entry read after it has the last word. For the
+// commonest names the guess is the entry's, so their screen is drawn once.
+TEST(TerminalCaps, TheFirstFramesGuessIsTheEntrysForTheCommonestNames) {
+  const struct {
+    const char* term;
+    bool unread;  // the name leaves the entry to be read
+    ColourDepth guess;
+    ColourDepth after;
+  } rows[] = {{"xterm", true, C8, C8},
+              {"xterm-color", true, C8, C8},
+              {"rxvt", true, C8, C8},
+              {"screen", true, C8, C8},
+              {"tmux", true, C8, C8},
+              {"xterm-16color", true, C16, C16},
+              {"rxvt-unicode", true, C256, C256},
+              {"putty", true, C16, C8},
+              {"xterm-256color", false, C256, C256},
+              {"xterm-kitty", false, C24, C24}};
+  unsetenv("COLORTERM");
+  unsetenv("VTE_VERSION");
+  unsetenv("KITTY_WINDOW_ID");
+  unsetenv("TERM_PROGRAM");
+  unsetenv("TMUX");
+  setenv("LC_ALL", "C", 1);
+  for (const auto& row : rows) {
+    setenv("TERM", row.term, 1);
+    TerminalEnvironment environment = EnvironmentOfProcess();
+    EXPECT_EQ(environment.terminfo_unread, row.unread) << row.term;
+    const TerminalCaps first = CapsFor(environment);
+    EXPECT_EQ(first.colour, row.guess) << row.term;
+    EXPECT_EQ(ReadTheRest(environment), row.unread) << row.term;
+    EXPECT_FALSE(ReadTheRest(environment)) << row.term << ": read once";
+    EXPECT_EQ(CapsAfterReading(first, environment).colour, row.after) << row.term;
+  }
+  unsetenv("LC_ALL");
+}
+
+// The locale whose name says UTF-8 is loaded after the first frame: not
+// installed, its characters are the C locale's. Other names are loaded
+// before it; C needs no loading.
+TEST(TerminalCaps, TheLocaleIsLoadedWhereItsNameIsNotTheLastWord) {
+  const struct {
+    const char* locale;
+    bool first_utf8;      // the first frame's character set
+    bool unloaded;        // left to be loaded after it
+    const char* codeset;  // once all is read
+    bool missing;
+  } rows[] = {{"C.UTF-8", true, true, "UTF-8", false},
+              {"xx_YY.UTF-8", true, true, "ANSI_X3.4-1968", true},
+              {"xx_YY.ISO-8859-1", false, false, "ANSI_X3.4-1968", true},
+              {"C", false, false, "ANSI_X3.4-1968", false}};
+  setenv("TERM", "xterm-256color", 1);
+  for (const auto& row : rows) {
+    setenv("LC_ALL", row.locale, 1);
+    TerminalEnvironment environment = EnvironmentOfProcess();
+    const TerminalCaps first = CapsFor(environment);
+    EXPECT_EQ(first.charset->IsUtf8(), row.first_utf8) << row.locale;
+    EXPECT_EQ(environment.locale_unloaded.empty(), !row.unloaded) << row.locale;
+    EXPECT_EQ(ReadTheRest(environment), row.unloaded) << row.locale;
+    const TerminalCaps read = CapsAfterReading(first, environment);
+    EXPECT_EQ(read.charset->Codeset(), row.codeset) << row.locale;
+    EXPECT_EQ(read.locale_charset->Codeset(), row.codeset) << row.locale;
+    EXPECT_EQ(environment.locale_missing, row.missing ? row.locale : "") << row.locale;
+  }
+  unsetenv("LC_ALL");
 }
 
 }  // namespace
