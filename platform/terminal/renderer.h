@@ -24,11 +24,8 @@ struct ScreenCell {
   constexpr ScreenCell() = default;
   constexpr ScreenCell(std::uint8_t code, Pen look) : character(code), pen(look) {}
   std::uint8_t character = 0;  // code page 437
-  std::uint8_t unused = 0;     // no padding: rows of cells compare as bytes
   Pen pen = 0;
-  [[gnu::always_inline]] bool operator==(const ScreenCell& other) const {
-    return character == other.character && unused == other.unused && pen == other.pen;
-  }
+  bool operator==(const ScreenCell& other) const = default;
 };
 
 // A cell whose look on the terminal nobody knows; never equal to a frame's cell.
