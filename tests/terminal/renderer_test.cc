@@ -288,6 +288,49 @@ TEST(Renderer, AChangeToAMostlyBlankScreenComesFromAClear) {
   }
 }
 
+// Where another way is shorter than the plain difference by a single byte,
+// that way is sent: a way whose bytes were counted one too many, or one
+// passed over, would lose to the difference here.
+TEST(Renderer, AWayOneByteShorterThanTheDifferenceIsSent) {
+  struct Text {
+    int row, column;
+    std::string_view text;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Text> before;  // on a blank screen
+    std::vector<Text> after;   // then written over it
+    HardwareCursor cursor;
+    std::string_view bytes;
+  };
+  const Case cases[] = {
+      // The difference: "\x1b[4;10H\x1b[71X" (12 bytes) in place of the region's 11.
+      {"a line removed by a scroll down of the rows above it",
+       {{3, 9, "Press any key"}, {20, 9, "zolty"}},
+       {{3, 9, "             "}, {9, 5, "AAAAAAAA"}},
+       {15, 75, true, CursorShape::Underline},
+       "\x1b[1;4r\x1bM\x1b[r\x1b[10;6HAAAAAAAA\x1b[16;76H\x1b[3 q\x1b[?25h"},
+      // The difference: "\x1b[9D\x1b[71X\x1b[4B" (13 bytes) in place of "\r\x1b[J\x1b[19;10H".
+      {"a line removed by a clear from its row",
+       {{14, 9, "abcdefghi"}},
+       {{14, 9, "         "}, {18, 9, std::string_view("BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB")}},
+       {19, 35, true, CursorShape::Underline},
+       "\r\x1b[J\x1b[19;10HBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB\r\n\x1b[35C\x1b[3 q\x1b[?25h"},
+  };
+  for (const Case& c : cases) {
+    Display display;
+    Fill(display, ' ', 0x07);
+    for (const Text& text : c.before) Print(display, text.row, text.column, text.text, 0x07);
+    display.Cursor() = {0, 0, false, CursorShape::Underline};
+    Screen screen(Caps(ColourDepth::TrueColour));
+    screen.Render(display);
+    for (const Text& text : c.after) Print(display, text.row, text.column, text.text, 0x07);
+    display.Cursor() = c.cursor;
+    EXPECT_EQ(screen.Render(display), c.bytes) << c.name;
+    EXPECT_EQ(screen.Difference(display), "") << c.name;
+  }
+}
+
 TEST(Renderer, CursorShownHiddenAndShaped) {
   Display display;
   Fill(display, ' ', 0x07);
