@@ -8,7 +8,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/terminal/renderer.h"
+#include "platform/frame.h"
+#include "platform/terminal/terminal_caps.h"
 
 namespace pc::render {
 

@@ -273,4 +273,18 @@ std::string RenderFrame(TerminalState& state, const Frame& frame, const Terminal
   return out;
 }
 
+std::string PenChange(std::optional<Pen> from, Pen to, const TerminalCaps& caps) {
+  std::string out;
+  AppendPenChange(out, from, to, caps);
+  return out;
+}
+
+std::string CursorMove(const TerminalState& state, int row, int column) {
+  return MoveSequence(state.row, state.column, row, column);
+}
+
+std::string DefaultCursorShape(const TerminalCaps& caps) {
+  return caps.cursor == CursorStyle::LinuxConsole ? "\x1b[?0c" : "\x1b[0 q";
+}
+
 }  // namespace pc

@@ -4,7 +4,8 @@
 
 #include <algorithm>
 
-#include "platform/terminal/renderer.h"
+#include "platform/frame.h"
+#include "platform/video.h"
 
 namespace pc::render {
 

@@ -1,5 +1,7 @@
 #include "platform/terminal/sequences.h"
 
+#include "platform/terminal/palette.h"
+
 namespace pc {
 namespace render {
 
@@ -122,19 +124,4 @@ std::string ShapeSequence(CursorShape shape, const TerminalCaps& caps) {
 }
 
 }  // namespace render
-
-std::string PenChange(std::optional<Pen> from, Pen to, const TerminalCaps& caps) {
-  std::string out;
-  render::AppendPenChange(out, from, to, caps);
-  return out;
-}
-
-std::string CursorMove(const TerminalState& state, int row, int column) {
-  return render::MoveSequence(state.row, state.column, row, column);
-}
-
-std::string DefaultCursorShape(const TerminalCaps& caps) {
-  return caps.cursor == CursorStyle::LinuxConsole ? "\x1b[?0c" : "\x1b[0 q";
-}
-
 }  // namespace pc

@@ -6,8 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/terminal/palette.h"
-#include "platform/terminal/renderer.h"
+#include "platform/frame.h"
+#include "platform/terminal/terminal_caps.h"
+#include "platform/video.h"
 
 namespace pc::render {
 

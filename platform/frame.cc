@@ -1,8 +1,6 @@
-// How video memory shows on the terminal: each attribute's look in either
-// mode, and the frame made from the display's cells.
-#include <cstdint>
-
-#include "platform/terminal/renderer.h"
+// How video memory shows: each attribute's look in either mode, and the
+// frame made from the display's cells.
+#include "platform/frame.h"
 
 namespace pc {
 namespace {
@@ -31,11 +29,11 @@ ScreenCell Normalized(std::uint8_t character, Pen pen) {
 
 }  // namespace
 
-CellLook LookOf(std::uint8_t character, std::uint8_t attribute, bool mono, const TerminalCaps& caps,
+CellLook LookOf(std::uint8_t character, std::uint8_t attribute, bool mono, bool drawn_blink,
                 bool blink_visible) {
   Pen pen = mono ? MonoPen(attribute) : attribute;
   bool blinks = false;
-  if ((pen & PenBlink) != 0 && caps.blink == BlinkBy::Renderer) {
+  if ((pen & PenBlink) != 0 && drawn_blink) {
     pen &= static_cast<Pen>(~PenBlink);
     blinks = character != ' ' && character != 0;
     if (!blink_visible) character = ' ';
@@ -43,12 +41,13 @@ CellLook LookOf(std::uint8_t character, std::uint8_t attribute, bool mono, const
   return {Normalized(character, pen), pen, blinks};
 }
 
-Frame FrameOf(const Display& display, const TerminalCaps& caps, bool blink_visible) {
+Frame FrameOf(const Display& display, bool drawn_blink, bool blink_visible) {
   Frame frame;
   const bool mono = display.Mode() == ModeMonochrome;
   const std::uint8_t* bytes = display.Current().Data();
   for (int index = 0; index < CellCount; ++index) {
-    const CellLook look = LookOf(bytes[2 * index], bytes[2 * index + 1], mono, caps, blink_visible);
+    const CellLook look =
+        LookOf(bytes[2 * index], bytes[2 * index + 1], mono, drawn_blink, blink_visible);
     frame.cells[index] = look.cell;
     frame.pens[index] = look.pen;
     frame.blinks = frame.blinks || look.blinks;
