@@ -21,6 +21,7 @@ struct ScreenCell {
   constexpr ScreenCell() = default;
   constexpr ScreenCell(std::uint8_t code, Pen look) : character(code), pen(look) {}
   std::uint8_t character = 0;  // code page 437
+  std::uint8_t unused = 0;     // no padding: rows of cells compare as bytes
   Pen pen = 0;
   bool operator==(const ScreenCell& other) const = default;
 };

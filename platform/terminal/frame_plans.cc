@@ -17,8 +17,7 @@ std::uint64_t RowHash(const CellGrid& cells, int row) {
   std::uint64_t hash = 14695981039346656037u;
   for (int column = 0; column < ScreenColumns; ++column) {
     const ScreenCell& cell = cells[CellIndex(row, column)];
-    hash = (hash ^ cell.character) * 1099511628211u;
-    hash = (hash ^ cell.pen) * 1099511628211u;
+    hash = (hash ^ cell.character ^ std::uint64_t{cell.pen} << 8) * 1099511628211u;
   }
   return hash;
 }

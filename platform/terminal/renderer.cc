@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -86,6 +87,7 @@ class FrameWriter {
   // Draws what differs in one row.
   void DrawRow(int row, const Frame& frame) {
     const CellGrid& target = frame.cells;
+    if (SameRow(target, row, state_.cells, row)) return;
     int run_end = 0;  // the cells from here to run_end are all the same as run_cell
     ScreenCell run_cell = UnknownCell;
     for (int column = 0; column < ScreenColumns;) {
@@ -183,9 +185,11 @@ class FrameWriter {
 
 // The bytes of one plan; state becomes the result. blank_pen is the pen of
 // the frame's commonest blank, for the clears. The bytes go to out, which
-// starts empty.
+// starts empty. A way that reaches give_up_at bytes is longer than one
+// drawn before: it stops there, its bytes and state unfinished.
 void RenderPlan(TerminalState& state, const Frame& frame, const TerminalCaps& caps,
-                const Plan& plan, std::optional<Pen> blank_pen, std::string& out) {
+                const Plan& plan, std::optional<Pen> blank_pen, std::string& out,
+                std::size_t give_up_at = SIZE_MAX) {
   FrameWriter writer(state, caps, out);
   const HardwareCursor& cursor = frame.cursor;
   const bool cursor_shown = CursorShown(cursor);
@@ -219,7 +223,7 @@ void RenderPlan(TerminalState& state, const Frame& frame, const TerminalCaps& ca
   } else if (plan.kind == Plan::Kind::ClearFrom) {
     writer.ClearFrom(plan.top, *blank_pen);
   }
-  for (int row = 0; row < ScreenRows; ++row) writer.DrawRow(row, frame);
+  for (int row = 0; row < ScreenRows && out.size() < give_up_at; ++row) writer.DrawRow(row, frame);
 
   if (cursor_shown) {
     writer.Move(cursor.row, cursor.column);
@@ -253,7 +257,7 @@ void RenderFrame(TerminalState& state, const Frame& frame, const TerminalCaps& c
       for (const Plan& plan : OtherPlans(before.cells, frame, caps, blanks)) {
         TerminalState trial = before;
         std::string bytes;
-        RenderPlan(trial, frame, caps, plan, blanks.common_pen, bytes);
+        RenderPlan(trial, frame, caps, plan, blanks.common_pen, bytes, out.size());
         if (bytes.size() < out.size()) {
           out.swap(bytes);
           state = trial;

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 
 #include "platform/frame.h"
 #include "platform/video.h"
@@ -26,8 +28,9 @@ inline int CellIndex(int row, int column) {
 
 // Do row_a of a and row_b of b show the same cells?
 inline bool SameRow(const CellGrid& a, int row_a, const CellGrid& b, int row_b) {
-  const auto first = a.begin() + CellIndex(row_a, 0);
-  return std::equal(first, first + ScreenColumns, b.begin() + CellIndex(row_b, 0));
+  static_assert(std::has_unique_object_representations_v<ScreenCell>);
+  return std::memcmp(&a[CellIndex(row_a, 0)], &b[CellIndex(row_b, 0)],
+                     ScreenColumns * sizeof(ScreenCell)) == 0;
 }
 
 // Fills rows first..last-1 with a blank or the unknown cell.
