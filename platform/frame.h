@@ -16,6 +16,9 @@ using Pen = std::uint16_t;
 constexpr Pen PenBlink = 0x80;
 constexpr Pen PenUnderline = 0x100;
 constexpr Pen PenBackground = 0x70;
+// Drawn in reverse video (bit 9): where a terminal's character set lacks the
+// full block, a blank in reverse shows its colour across the whole cell.
+constexpr Pen PenReverse = 0x200;
 
 struct ScreenCell {
   constexpr ScreenCell() = default;

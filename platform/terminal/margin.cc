@@ -1,5 +1,6 @@
 #include "platform/terminal/margin.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "platform/terminal/sequences.h"
@@ -34,7 +35,7 @@ std::string RightMargin(const TerminalCaps& caps, bool erase, int first_row, int
 
 // The whole margin, right of the PC's rows and below them.
 std::string Margin(const TerminalCaps& caps, bool erase) {
-  std::string out = RightMargin(caps, erase, 0, ScreenRows - 1);
+  std::string out = RightMargin(caps, erase, 0, std::min(caps.rows, ScreenRows) - 1);
   if (caps.rows > ScreenRows) {
     if (erase) {
       out += MoveTo(ScreenRows, 0) + "\x1b[J";

@@ -219,11 +219,14 @@ void RenderPlan(TerminalState& state, const Frame& frame, const TerminalCaps& ca
   }
   if (plan.kind == Plan::Kind::Scroll) {
     const int incoming = plan.count > 0 ? plan.bottom : plan.top;
-    writer.ScrollRegion(plan.top, plan.bottom, plan.count, frame.pens[CellIndex(incoming, 0)]);
+    writer.ScrollRegion(plan.top, plan.bottom, plan.count,
+                        frame.pens[CellIndex(incoming, 0)] & ~PenReverse);
   } else if (plan.kind == Plan::Kind::ClearFrom) {
     writer.ClearFrom(plan.top, *blank_pen);
   }
-  for (int row = 0; row < ScreenRows && out.size() < give_up_at; ++row) writer.DrawRow(row, frame);
+  // A terminal one row short shows the frame's first 24 rows.
+  const int rows = std::min(caps.rows, ScreenRows);
+  for (int row = 0; row < rows && out.size() < give_up_at; ++row) writer.DrawRow(row, frame);
 
   if (cursor_shown) {
     writer.Move(cursor.row, cursor.column);

@@ -13,12 +13,23 @@
 
 namespace pc {
 
-// The frame the display shows on this terminal. Where the renderer does the
+// The frame the display shows on this terminal: where the renderer does the
 // blinking, blink_visible says whether blinking characters are in their
-// visible phase.
-inline Frame FrameOf(const Display& display, const TerminalCaps& caps, bool blink_visible) {
-  return FrameOf(display, caps.blink == BlinkBy::Renderer, blink_visible);
-}
+// visible phase; where the character set lacks the full block, it shows as
+// a blank in its colour (in reverse video).
+Frame FrameOf(const Display& display, const TerminalCaps& caps, bool blink_visible);
+
+// The PC's rows a terminal shows: all 25, or on a terminal one row short
+// the 24 from top on.
+struct Viewport {
+  int top = 0;
+  int rows = ScreenRows;
+};
+
+// The frame as the terminal shows it through the viewport: the viewport's
+// rows first, the cursor among them (hidden when it is outside), the rows
+// below the unknown cell. The renderer draws only the terminal's rows.
+Frame FrameThrough(const Frame& frame, const Viewport& viewport);
 
 // The bytes that make the terminal show the frame; state becomes the result.
 std::string RenderFrame(TerminalState& state, const Frame& frame, const TerminalCaps& caps);

@@ -18,8 +18,8 @@ inline bool IsBlank(const ScreenCell& cell) {
 
 // Can the cell be written with this pen? A blank only needs the background.
 inline bool Fits(const ScreenCell& cell, Pen pen) {
-  return cell.pen == pen ||
-         (IsBlank(cell) && (pen & PenBackground) == cell.pen && (pen & PenUnderline) == 0);
+  return cell.pen == pen || (IsBlank(cell) && (pen & PenBackground) == cell.pen &&
+                             (pen & (PenUnderline | PenReverse)) == 0);
 }
 
 inline int CellIndex(int row, int column) {

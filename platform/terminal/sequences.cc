@@ -108,9 +108,13 @@ void AppendPenChange(std::string& bytes, std::optional<Pen> from, Pen to,
     add([&] { AppendColour(out, true, (to & PenBackground) >> 4, caps); });
   }
   const bool blink = (to & PenBlink) != 0, underline = (to & PenUnderline) != 0;
+  const bool reverse = (to & PenReverse) != 0;
   if (reset ? blink : (old & PenBlink) != (to & PenBlink)) add([&] { out += blink ? "5" : "25"; });
   if (reset ? underline : (old & PenUnderline) != (to & PenUnderline)) {
     add([&] { out += underline ? "4" : "24"; });
+  }
+  if (reset ? reverse : (old & PenReverse) != (to & PenReverse)) {
+    add([&] { out += reverse ? "7" : "27"; });
   }
   out += 'm';
   bytes += out;
