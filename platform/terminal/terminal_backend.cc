@@ -54,14 +54,23 @@ std::string SmallTerminalNotice(int columns, int rows) {
 constexpr std::string_view ClearScreen = "\x1b[0m\x1b[H\x1b[2J";
 
 // While the notice shows, no key reaches the PC: nothing is typed blind.
-// Ctrl-Break and the end still do.
-void DropKeys(std::vector<InputEvent>& events, std::size_t from) {
+// The terminal's Ctrl-Break (the chord, or SIGINT) is the way out: it ends
+// the program as a termination by SIGINT does. True if it came.
+bool TakeNoticeInput(std::vector<InputEvent>& events, std::size_t from) {
+  bool leave = false;
+  for (std::size_t i = from; i < events.size(); ++i) {
+    if (events[i].kind != InputEvent::Kind::Break) continue;
+    events[i].kind = InputEvent::Kind::Terminate;
+    events[i].signal_number = SIGINT;
+    leave = true;
+  }
   const auto key = [](const InputEvent& event) {
     return event.kind == InputEvent::Kind::Key || event.kind == InputEvent::Kind::ModifierDown;
   };
   events.erase(
       std::remove_if(events.begin() + static_cast<std::ptrdiff_t>(from), events.end(), key),
       events.end());
+  return leave;
 }
 
 }  // namespace
@@ -355,7 +364,7 @@ void TerminalBackend::WaitForEvents(std::int64_t deadline_ns, std::vector<InputE
       blink_phase = BlinkVisible(after);
       Present(*last_display_);
     }
-    if (too_small_) DropKeys(events, before);
+    if (too_small_ && TakeNoticeInput(events, before)) ending_on_signal_ = true;
     if (events.size() > before || after >= deadline_ns) return;
   }
 }

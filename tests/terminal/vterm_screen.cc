@@ -276,7 +276,7 @@ std::string EmulatedTerminal::CursorDifference(const pc::HardwareCursor& cursor)
 std::string EmulatedTerminal::DifferenceFrom(const std::vector<std::uint8_t>& cells,
                                              const pc::HardwareCursor& cursor, bool mono,
                                              GlyphShape shape) const {
-  for (int row = 0; row < pc::ScreenRows; ++row) {
+  for (int row = 0; row < std::min(rows_, pc::ScreenRows); ++row) {
     for (int column = 0; column < pc::ScreenColumns; ++column) {
       const std::uint8_t character = cells[pc::CellOffset(row, column)];
       const std::uint8_t attribute = cells[pc::CellOffset(row, column) + 1];
