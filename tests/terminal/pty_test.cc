@@ -1037,6 +1037,26 @@ TEST(TerminalPty, AWindowOneRowShortShowsTheScreenThroughTwentyFourRows) {
   ExpectHandedBack(run, "80x24");
 }
 
+// With the cursor hidden, the rows follow the latest change: down to row
+// 25 when it lies there, back to row 1 when it lies there.
+TEST(TerminalPty, AWindowOneRowShortFollowsTheLatestChange) {
+  PtyRun run("status", "xterm-256color", "C.UTF-8", 24, 80);
+  run.PumpUntilStarted();
+  run.Send("a");  // on row 25
+  run.Pump(10000, [&] { return run.terminal().RowText(23).starts_with("61/1E"); });
+  EXPECT_TRUE(run.terminal().RowText(23).starts_with("61/1E")) << run.terminal().RowText(23);
+  run.Send("1");  // on row 1
+  run.Pump(10000, [&] { return run.terminal().RowText(0).starts_with("31/02"); });
+  EXPECT_TRUE(run.terminal().RowText(0).starts_with("31/02")) << run.terminal().RowText(0);
+  run.Send("\x1b");
+  const int status = run.WaitForExit();
+  ASSERT_TRUE(WIFEXITED(status));
+  Report report = run.TakeReport();
+  report.cursor.visible = true;  // handed back, at the PC's cursor
+  EXPECT_EQ(run.terminal().DifferenceFrom(report.cells, report.cursor), "");
+  ExpectHandedBack(run, "status");
+}
+
 // Behind the notice nothing is typed: keys are dropped, time runs on, and
 // the terminal's Ctrl-Break chord leaves as SIGINT would; the end clears
 // the notice away.
