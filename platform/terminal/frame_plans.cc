@@ -24,9 +24,8 @@ std::uint64_t RowHash(const CellGrid& cells, int row) {
 
 // The scrolls worth trying: for every distance up or down, each run of
 // rows that the terminal already shows that far away, as a region with the
-// rows that come in, inside the terminal's rows; the ones bringing most rows
-// into place first.
-std::vector<Plan> ScrollPlans(const RowNumbers& rows, int terminal_rows) {
+// rows that come in; the ones bringing most rows into place first.
+std::vector<Plan> ScrollPlans(const RowNumbers& rows) {
   std::vector<std::pair<int, Plan>> found;  // rows brought into place, plan
   for (int count = -(ScreenRows - 1); count < ScreenRows; ++count) {
     const int end = std::min(ScreenRows, ScreenRows - count);
@@ -43,9 +42,7 @@ std::vector<Plan> ScrollPlans(const RowNumbers& rows, int terminal_rows) {
       // Rows row..last-1 come from count rows away; the region holds both.
       const int top = count > 0 ? row : row + count;
       const int bottom = count > 0 ? last - 1 + count : last - 1;
-      if (gained > 0 && bottom < terminal_rows) {
-        found.push_back({gained, Plan{Plan::Kind::Scroll, top, bottom, count}});
-      }
+      if (gained > 0) found.push_back({gained, Plan{Plan::Kind::Scroll, top, bottom, count}});
       row = last;
     }
   }
@@ -108,8 +105,7 @@ FrameBlanks BlanksOf(const Frame& frame) {
 
 std::vector<Plan> OtherPlans(const CellGrid& shown, const Frame& frame, const TerminalCaps& caps,
                              const FrameBlanks& blanks) {
-  std::vector<Plan> plans =
-      ScrollPlans(NumberRows(shown, frame.cells), std::min(caps.rows, ScreenRows));
+  std::vector<Plan> plans = ScrollPlans(NumberRows(shown, frame.cells));
   plans.push_back({Plan::Kind::Clear});
   // A clear to the end of the screen fills with the current background
   // only where erases keep the colour, and on a bigger terminal it would

@@ -224,9 +224,7 @@ void RenderPlan(TerminalState& state, const Frame& frame, const TerminalCaps& ca
   } else if (plan.kind == Plan::Kind::ClearFrom) {
     writer.ClearFrom(plan.top, *blank_pen);
   }
-  // A terminal one row short shows the frame's first 24 rows.
-  const int rows = std::min(caps.rows, ScreenRows);
-  for (int row = 0; row < rows && out.size() < give_up_at; ++row) writer.DrawRow(row, frame);
+  for (int row = 0; row < ScreenRows && out.size() < give_up_at; ++row) writer.DrawRow(row, frame);
 
   if (cursor_shown) {
     writer.Move(cursor.row, cursor.column);

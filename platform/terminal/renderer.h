@@ -28,7 +28,9 @@ struct Viewport {
 
 // The frame as the terminal shows it through the viewport: the viewport's
 // rows first, the cursor among them (hidden when it is outside), the rows
-// below the unknown cell. The renderer draws only the terminal's rows.
+// below in the unknown cell. A terminal that is not 80x25 is cleared to the
+// unknown cell, so those rows are the same on both sides: never drawn, and
+// never part of a scroll.
 Frame FrameThrough(const Frame& frame, const Viewport& viewport);
 
 // The bytes that make the terminal show the frame; state becomes the result.

@@ -443,5 +443,54 @@ TEST(Renderer, RandomRunsOfScreensAlwaysShowExactly) {
   }
 }
 
+// A terminal one row short shows 24 of the PC's rows, from row 1 or row 2,
+// whatever the frames do: nothing ever lands on a 25th row, and no scroll
+// reaches past the terminal's last row.
+TEST(Renderer, ATerminalOneRowShortShowsTheViewportsRowsExactly) {
+  std::mt19937 random(29);
+  for (const bool erase_keeps_colour : {true, false}) {
+    TerminalCaps caps = Caps(ColourDepth::Palette256, erase_keeps_colour);
+    caps.rows = ScreenRows - 1;
+    EmulatedTerminal terminal(ScreenRows - 1, ScreenColumns, caps.colour);
+    TerminalState state;
+    Display display;
+    Fill(display, ' ', 0x07);
+    for (int row = 0; row < ScreenRows; ++row) {
+      Print(display, row, 0, "Row " + std::to_string(row + 1) + " of the picture", 0x07);
+    }
+    for (int frame = 0; frame < 200; ++frame) {
+      const int action = static_cast<int>(random() % 4);
+      if (action == 0) {
+        display.Current().ScrollUp(0, static_cast<int>(ScreenRows - 1 - random() % 2), 0x07);
+        Print(display, ScreenRows - 2, 0, "Line " + std::to_string(frame), 0x07);
+      } else if (action == 1) {
+        const int first = static_cast<int>(random() % ScreenRows);
+        const int last = first + static_cast<int>(random() % (ScreenRows - first));
+        MoveRows(display, first, last, static_cast<int>(random() % 7) - 3);
+      } else {
+        const int changes = static_cast<int>(random() % 20);
+        for (int i = 0; i < changes; ++i) {
+          const auto offset = static_cast<std::size_t>(random() % (ShownBytes / 2)) * 2;
+          display.Current().StoreCell(offset, static_cast<std::uint8_t>(random()),
+                                      static_cast<std::uint8_t>(random()));
+        }
+      }
+      display.Cursor() = {static_cast<int>(random() % ScreenRows),
+                          static_cast<int>(random() % ScreenColumns), random() % 2 == 0,
+                          CursorShape::Underline};
+      const Viewport viewport{static_cast<int>(random() % 2), ScreenRows - 1};
+      terminal.Feed(RenderFrame(state, FrameThrough(FrameOf(display, caps, true), viewport), caps));
+      // What the viewport holds: its rows first, the cursor among them.
+      std::vector<std::uint8_t> shown = Cells(display);
+      shown.erase(shown.begin(), shown.begin() + viewport.top * RowBytes);
+      shown.resize(ShownBytes);
+      HardwareCursor cursor = display.Cursor();
+      cursor.row -= viewport.top;
+      cursor.visible = cursor.visible && cursor.row >= 0 && cursor.row < viewport.rows;
+      ASSERT_EQ(terminal.DifferenceFrom(shown, cursor), "") << "frame " << frame;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pc
