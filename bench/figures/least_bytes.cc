@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/cp437.h"
+#include "platform/terminal/renderer.h"
 
 namespace bench {
 namespace {

@@ -4,7 +4,8 @@
 
 #include <cstddef>
 
-#include "platform/terminal/renderer.h"
+#include "platform/frame.h"
+#include "platform/terminal/terminal_caps.h"
 
 namespace bench {
 

@@ -32,19 +32,24 @@ using bench::PtyChild;
 const std::string Probe = BENCH_PROBE;
 const std::string Ncurses = NCURSES_REFERENCE;
 
-// The request machine's logo screen, as the program draws it.
-std::vector<std::uint8_t> LogoScreen() {
+// A stored screen as the request machine draws it, on a blank screen.
+std::vector<std::uint8_t> ArtScreen(const screens::CrunchedImage& art) {
   pc::ScriptedBackend backend;
   pc::Machine machine(backend);
-  machine.Run([] {
+  machine.Run([&art] {
     pc::Display& display = pc::Current().display();
     for (std::size_t offset = 0; offset < pc::ShownBytes; offset += 2) {
       display.Colour().StoreCell(offset, ' ', 0x07);
     }
-    screens::DrawCrunched(screens::MenuArt(), 0);
+    screens::DrawCrunched(art, 0);
     pc::Current().dos().Exit(0);
   });
   return backend.FinalScreen().cells;
+}
+
+// The request machine's logo screen.
+std::vector<std::uint8_t> LogoScreen() {
+  return ArtScreen(screens::MenuArt());
 }
 
 std::string LogoFile() {
@@ -129,13 +134,25 @@ void BM_BytesForTheLogoScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_BytesForTheLogoScreen)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// The renderer alone on the logo screen, from a cleared terminal.
-void BM_RenderLogoFrame(benchmark::State& state) {
-  const std::vector<std::uint8_t> cells = LogoScreen();
+// The renderer alone: the frame made of video memory and the bytes that
+// bring the terminal to it, for the terminal the figures above are for.
+pc::TerminalCaps RendererCaps() {
+  pc::TerminalCaps caps;
+  caps.colour = pc::ColourDepth::Palette256;
+  caps.erase_keeps_colour = true;
+  return caps;
+}
+
+pc::Display DisplayOf(const std::vector<std::uint8_t>& cells) {
   pc::Display display;
   for (std::size_t i = 0; i < cells.size(); ++i) display.Colour().Store(i, cells[i]);
-  pc::TerminalCaps caps;
-  caps.erase_keeps_colour = true;
+  return display;
+}
+
+// The logo screen from a cleared terminal.
+void BM_RenderLogoFrame(benchmark::State& state) {
+  const pc::Display display = DisplayOf(LogoScreen());
+  const pc::TerminalCaps caps = RendererCaps();
   std::size_t bytes = 0;
   for (auto _ : state) {
     pc::TerminalState terminal;
@@ -144,7 +161,65 @@ void BM_RenderLogoFrame(benchmark::State& state) {
   }
   state.counters["bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_RenderLogoFrame);
+BENCHMARK(BM_RenderLogoFrame)->Unit(benchmark::kMicrosecond);
+
+// A full-screen change: the menu's logo screen and the request's screen in
+// turn, each drawn over the other.
+void BM_RenderFullScreenChange(benchmark::State& state) {
+  const pc::Display screens[] = {DisplayOf(LogoScreen()),
+                                 DisplayOf(ArtScreen(screens::RequestArt()))};
+  const pc::TerminalCaps caps = RendererCaps();
+  pc::TerminalState terminal;
+  pc::RenderFrame(terminal, pc::FrameOf(screens[0], caps, true), caps);
+  std::size_t bytes = 0, frames = 0;
+  for (auto _ : state) {
+    const pc::Display& next = screens[++frames % 2];
+    bytes += pc::RenderFrame(terminal, pc::FrameOf(next, caps, true), caps).size();
+  }
+  state.counters["bytes"] = static_cast<double>(bytes) / static_cast<double>(frames);
+}
+BENCHMARK(BM_RenderFullScreenChange)->Unit(benchmark::kMicrosecond);
+
+// The teletype's scroll: rows 1-24 of a screen of text up by one, a new
+// line of text on row 24.
+void BM_RenderScroll(benchmark::State& state) {
+  pc::Display display;
+  const auto print_line = [&display](int row, int number) {
+    const std::string text = "Line " + std::to_string(number) + " of the answers, typed in";
+    for (int column = 0; column < pc::ScreenColumns; ++column) {
+      const char c = column < static_cast<int>(text.size()) ? text[column] : ' ';
+      display.Colour().StoreCell(pc::CellOffset(row, column), static_cast<std::uint8_t>(c),
+                                 static_cast<std::uint8_t>(row < 12 ? 0x0E : 0x07));
+    }
+  };
+  for (int row = 0; row < pc::ScreenRows; ++row) print_line(row, row);
+  const pc::TerminalCaps caps = RendererCaps();
+  pc::TerminalState terminal;
+  pc::RenderFrame(terminal, pc::FrameOf(display, caps, true), caps);
+  std::size_t bytes = 0, frames = 0;
+  for (auto _ : state) {
+    display.Colour().ScrollUp(0, 23, 0x07);
+    print_line(23, static_cast<int>(pc::ScreenRows + frames++));
+    bytes += pc::RenderFrame(terminal, pc::FrameOf(display, caps, true), caps).size();
+  }
+  state.counters["bytes"] = static_cast<double>(bytes) / static_cast<double>(frames);
+}
+BENCHMARK(BM_RenderScroll)->Unit(benchmark::kMicrosecond);
+
+// One cell of the logo screen changed, away from the cursor.
+void BM_RenderOneCell(benchmark::State& state) {
+  pc::Display display = DisplayOf(LogoScreen());
+  const pc::TerminalCaps caps = RendererCaps();
+  pc::TerminalState terminal;
+  pc::RenderFrame(terminal, pc::FrameOf(display, caps, true), caps);
+  std::size_t bytes = 0, frames = 0;
+  for (auto _ : state) {
+    display.Colour().StoreCell(pc::CellOffset(12, 40), frames++ % 2 == 0 ? '*' : '+', 0x0F);
+    bytes += pc::RenderFrame(terminal, pc::FrameOf(display, caps, true), caps).size();
+  }
+  state.counters["bytes"] = static_cast<double>(bytes) / static_cast<double>(frames);
+}
+BENCHMARK(BM_RenderOneCell)->Unit(benchmark::kMicrosecond);
 
 void BM_KeyToScreenLatency(benchmark::State& state) {
   for (auto _ : state) {

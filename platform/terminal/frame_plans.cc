@@ -1,89 +1,33 @@
 #include "platform/terminal/frame_plans.h"
 
 #include <algorithm>
-#include <cstring>
+#include <cstddef>
 #include <utility>
-#include <vector>
 
 #include "platform/terminal/screen_cells.h"
 
 namespace pc::render {
 namespace {
 
-// A hash of a row's cells, made of 64-byte chunks as SameCells compares them.
-std::size_t RowHash(const CellGrid& cells, int row) {
-  using Chunk [[gnu::vector_size(64)]] = std::uint64_t;
-  constexpr std::size_t Chunks = ScreenColumns * sizeof(ScreenCell) / sizeof(Chunk);
-  constexpr std::uint64_t Odd = 0x9E3779B97F4A7C15u;
-  const auto* bytes = reinterpret_cast<const unsigned char*>(&cells[CellIndex(row, 0)]);
-  Chunk mixed{};
-#pragma GCC unroll 16
-  for (std::size_t chunk = 0; chunk < Chunks; ++chunk) {
-    Chunk part;
-    std::memcpy(&part, bytes + chunk * sizeof part, sizeof part);
-    mixed = (mixed ^ part ^ mixed >> 29) * Odd;
+// Scrolls tried, the ones that bring the most rows into place first.
+constexpr std::size_t MaxScrollsTried = 6;
+
+// A hash of a row's cells: rows with different hashes differ.
+std::uint64_t RowHash(const CellGrid& cells, int row) {
+  std::uint64_t hash = 14695981039346656037u;
+  for (int column = 0; column < ScreenColumns; ++column) {
+    const ScreenCell& cell = cells[CellIndex(row, column)];
+    hash = (hash ^ cell.character ^ std::uint64_t{cell.pen} << 8) * 1099511628211u;
   }
-  std::uint64_t hash = 0;
-  for (int lane = 0; lane < 8; ++lane) hash = (hash ^ mixed[lane] ^ hash >> 31) * Odd;
-  return static_cast<std::size_t>(hash ^ hash >> 32);
+  return hash;
 }
 
-}  // namespace
-
-RowNumbers NumberRows(const CellGrid& shown, const CellGrid& target, std::uint32_t same_rows) {
-  std::array<std::size_t, 2 * ScreenRows> hashes{};
-  std::array<const CellGrid*, 2 * ScreenRows> grids{};
-  std::array<int, 2 * ScreenRows> numbers{};
-  for (int row = 0; row < ScreenRows; ++row) {
-    hashes[row] = RowHash(shown, row);
-    grids[row] = &shown;
-    if ((same_rows & 1u << row) == 0) hashes[ScreenRows + row] = RowHash(target, row);
-    grids[ScreenRows + row] = &target;
-  }
-  // The first row of each content, found by its hash in a small table.
-  constexpr std::size_t Slots = 128;
-  std::array<int, Slots> firsts;
-  firsts.fill(-1);
-  for (int i = 0; i < 2 * ScreenRows; ++i) {
-    if (i >= ScreenRows && (same_rows & 1u << (i - ScreenRows)) != 0) {
-      numbers[i] = numbers[i - ScreenRows];  // the row's content is in the table already
-      continue;
-    }
-    numbers[i] = i;
-    for (std::size_t slot = hashes[i] % Slots;; slot = (slot + 1) % Slots) {
-      const int j = firsts[slot];
-      if (j < 0) {
-        firsts[slot] = i;
-        break;
-      }
-      if (hashes[j] == hashes[i] && SameRow(*grids[j], j % ScreenRows, *grids[i], i % ScreenRows)) {
-        numbers[i] = j;
-        break;
-      }
-    }
-  }
-  RowNumbers rows;
-  std::copy_n(numbers.begin(), ScreenRows, rows.shown.begin());
-  std::copy_n(numbers.begin() + ScreenRows, ScreenRows, rows.target.begin());
-  return rows;
-}
-
-Plans ScrollPlans(const RowNumbers& rows) {
-  // Only a distance from a row not in place to a shown row like it can
-  // bring a row into place.
-  std::array<std::uint32_t, 2 * ScreenRows> shown_rows{};  // by number, a bit a row
-  for (int from = 0; from < ScreenRows; ++from) shown_rows[rows.shown[from]] |= 1u << from;
-  std::uint64_t distances = 0;  // a bit at count + ScreenRows
-  for (int row = 0; row < ScreenRows; ++row) {
-    if (rows.shown[row] == rows.target[row]) continue;
-    distances |= (std::uint64_t{shown_rows[rows.target[row]]} << ScreenRows) >> row;
-  }
-  // Rows brought into place, plan; kept from frame to frame.
-  thread_local std::vector<std::pair<int, Plan>> found;
-  found.clear();
+// The scrolls worth trying: for every distance up or down, each run of
+// rows that the terminal already shows that far away, as a region with the
+// rows that come in; the ones bringing most rows into place first.
+std::vector<Plan> ScrollPlans(const RowNumbers& rows) {
+  std::vector<std::pair<int, Plan>> found;  // rows brought into place, plan
   for (int count = -(ScreenRows - 1); count < ScreenRows; ++count) {
-    if ((distances >> (count + ScreenRows) & 1) == 0) continue;
-    // The rows that have a row count rows away.
     const int end = std::min(ScreenRows, ScreenRows - count);
     for (int row = std::max(0, -count); row < end;) {
       if (rows.shown[row + count] != rows.target[row]) {
@@ -102,16 +46,99 @@ Plans ScrollPlans(const RowNumbers& rows) {
       row = last;
     }
   }
-  // Most rows first, in the order found among equals (an insertion sort:
-  // there are few, and it takes no memory).
-  for (std::size_t i = 1; i < found.size(); ++i) {
-    for (std::size_t j = i; j > 0 && found[j].first > found[j - 1].first; --j) {
-      std::swap(found[j], found[j - 1]);
-    }
-  }
-  Plans plans;
+  std::stable_sort(found.begin(), found.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<Plan> plans;
   for (std::size_t i = 0; i < found.size() && i < MaxScrollsTried; ++i) {
     plans.push_back(found[i].second);
+  }
+  return plans;
+}
+
+}  // namespace
+
+RowNumbers NumberRows(const CellGrid& shown, const CellGrid& target) {
+  // The rows of both screens in one list, each numbered by the first row
+  // in the list with the same cells.
+  std::array<const CellGrid*, 2 * ScreenRows> grids{};
+  std::array<std::uint64_t, 2 * ScreenRows> hashes{};
+  std::array<int, 2 * ScreenRows> numbers{};
+  for (int i = 0; i < 2 * ScreenRows; ++i) {
+    grids[i] = i < ScreenRows ? &shown : &target;
+    hashes[i] = RowHash(*grids[i], i % ScreenRows);
+    numbers[i] = i;
+    for (int j = 0; j < i; ++j) {
+      if (hashes[j] == hashes[i] && SameRow(*grids[j], j % ScreenRows, *grids[i], i % ScreenRows)) {
+        numbers[i] = numbers[j];
+        break;
+      }
+    }
+  }
+  RowNumbers rows;
+  std::copy_n(numbers.begin(), ScreenRows, rows.shown.begin());
+  std::copy_n(numbers.begin() + ScreenRows, ScreenRows, rows.target.begin());
+  return rows;
+}
+
+FrameBlanks BlanksOf(const Frame& frame) {
+  std::array<std::array<int, 8>, ScreenRows> row_counts{};  // by row and background
+  std::array<int, 8> counts{};
+  std::array<Pen, 8> first_pens{};  // the pen of each background's first blank
+  for (int row = 0; row < ScreenRows; ++row) {
+    for (int column = 0; column < ScreenColumns; ++column) {
+      const int index = CellIndex(row, column);
+      const ScreenCell& cell = frame.cells[index];
+      if (!IsBlank(cell)) continue;
+      const int background = (cell.pen & PenBackground) >> 4;
+      if (counts[background]++ == 0) first_pens[background] = frame.pens[index];
+      ++row_counts[row][background];
+    }
+  }
+  FrameBlanks blanks;
+  const auto most = std::max_element(counts.begin(), counts.end()) - counts.begin();
+  if (counts[most] != 0) blanks.common_pen = first_pens[most];
+  for (int row = ScreenRows - 1; row >= 0; --row) {
+    blanks.common_from[row] = blanks.common_from[row + 1] + row_counts[row][most];
+  }
+  return blanks;
+}
+
+std::vector<Plan> OtherPlans(const CellGrid& shown, const Frame& frame, const TerminalCaps& caps,
+                             const FrameBlanks& blanks) {
+  std::vector<Plan> plans = ScrollPlans(NumberRows(shown, frame.cells));
+  plans.push_back({Plan::Kind::Clear});
+  // A clear to the end of the screen fills with the current background
+  // only where erases keep the colour, and on a bigger terminal it would
+  // also clear the margin.
+  if (!caps.erase_keeps_colour || caps.columns != ScreenColumns || caps.rows != ScreenRows ||
+      !blanks.common_pen) {
+    return plans;
+  }
+  // Worth a try only from a row on which the rest of the screen is mostly
+  // that blank and something changes: the first such row, and the first
+  // row that changes if it is one.
+  const auto mostly_blank = [&](int row) {
+    return blanks.common_from[row] * 4 >= (ScreenRows - row) * ScreenColumns * 3;
+  };
+  int first_changed = 1;
+  while (first_changed < ScreenRows && SameRow(shown, first_changed, frame.cells, first_changed)) {
+    ++first_changed;
+  }
+  for (int row = 1; row < first_changed && row < ScreenRows; ++row) {
+    if (mostly_blank(row)) {
+      plans.push_back({Plan::Kind::ClearFrom, row});
+      break;
+    }
+  }
+  if (first_changed < ScreenRows && mostly_blank(first_changed)) {
+    plans.push_back({Plan::Kind::ClearFrom, first_changed});
+  } else {
+    for (int row = first_changed + 1; row < ScreenRows; ++row) {
+      if (mostly_blank(row)) {
+        plans.push_back({Plan::Kind::ClearFrom, row});
+        break;
+      }
+    }
   }
   return plans;
 }

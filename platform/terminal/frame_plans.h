@@ -1,19 +1,17 @@
 // The ways of bringing the terminal to a frame before its rows are drawn
-// by difference, and the scrolls among them worth trying: found by
-// numbering the rows of both screens by their contents.
+// by difference: a clear, a clear from a row on, and the scrolls worth
+// trying, found by numbering the rows of both screens by their contents.
 #pragma once
 
 #include <array>
-#include <cassert>
-#include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
-#include "platform/terminal/renderer.h"
+#include "platform/frame.h"
+#include "platform/terminal/terminal_caps.h"
 
 namespace pc::render {
-
-// Scrolls tried by bytes, the ones that bring the most rows into place first.
-constexpr std::size_t MaxScrollsTried = 6;
 
 // One way of bringing the terminal to the frame, before the rows are drawn
 // by difference: nothing, a clear of the whole screen, a clear from a row
@@ -26,36 +24,25 @@ struct Plan {
   int count = 0;   // scroll: rows up (> 0) or down (< 0)
 };
 
-// The ways tried beside the plain difference, kept without taking memory:
-// the scrolls, a clear, and at most two clears from a row on.
-class Plans {
- public:
-  void push_back(const Plan& plan) {
-    assert(size_ < plans_.size());
-    plans_[size_++] = plan;
-  }
-  const Plan* begin() const { return plans_.data(); }
-  const Plan* end() const { return plans_.data() + size_; }
-
- private:
-  std::array<Plan, MaxScrollsTried + 3> plans_;
-  std::size_t size_ = 0;
-};
-
 // The rows of both screens numbered by their contents: equal rows, and only
 // they, have the same number.
 struct RowNumbers {
   std::array<int, ScreenRows> shown, target;
 };
+RowNumbers NumberRows(const CellGrid& shown, const CellGrid& target);
 
-// same_rows: the rows (a bit each) known to be the same in both, whose
-// target row has the shown row's number.
-RowNumbers NumberRows(const CellGrid& shown, const CellGrid& target, std::uint32_t same_rows);
+// The blanks of a frame: the pen of the commonest blank (if there are
+// blanks), and from each row to the end the blanks in its background.
+struct FrameBlanks {
+  std::optional<Pen> common_pen;
+  std::array<int, ScreenRows + 1> common_from{};
+};
+FrameBlanks BlanksOf(const Frame& frame);
 
-// The scrolls worth trying, found by comparing rows: for every distance up
-// or down, each run of rows that the terminal already shows that far away,
-// as a region with the rows that come in; the ones bringing most rows into
-// place first.
-Plans ScrollPlans(const RowNumbers& rows);
+// The ways worth trying beside the plain difference, in the order tried:
+// the scrolls that bring the most rows into place, a clear, and a clear
+// from a row on that leaves mostly the commonest blank.
+std::vector<Plan> OtherPlans(const CellGrid& shown, const Frame& frame, const TerminalCaps& caps,
+                             const FrameBlanks& blanks);
 
 }  // namespace pc::render

@@ -1,9 +1,19 @@
 #include "platform/terminal/margin.h"
 
-#include "platform/terminal/renderer.h"
+#include <algorithm>
+#include <optional>
+
+#include "platform/terminal/sequences.h"
 
 namespace pc {
 namespace {
+
+// The pen reset to black on black.
+std::string BlackPen(const TerminalCaps& caps) {
+  std::string out;
+  render::AppendPenChange(out, std::nullopt, 0x00, caps);
+  return out;
+}
 
 std::string MoveTo(int row, int column) {
   return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
@@ -25,7 +35,7 @@ std::string RightMargin(const TerminalCaps& caps, bool erase, int first_row, int
 
 // The whole margin, right of the PC's rows and below them.
 std::string Margin(const TerminalCaps& caps, bool erase) {
-  std::string out = RightMargin(caps, erase, 0, ScreenRows - 1);
+  std::string out = RightMargin(caps, erase, 0, std::min(caps.rows, ScreenRows) - 1);
   if (caps.rows > ScreenRows) {
     if (erase) {
       out += MoveTo(ScreenRows, 0) + "\x1b[J";
@@ -45,14 +55,13 @@ bool HasMargin(const TerminalCaps& caps) {
 
 std::string PaintMargin(const TerminalCaps& caps) {
   if (!HasMargin(caps)) return {};
-  return PenChange(std::nullopt, 0x00, caps) + Margin(caps, caps.erase_keeps_colour) +
-         "\x1b[0m\x1b[H";
+  return BlackPen(caps) + Margin(caps, caps.erase_keeps_colour) + "\x1b[0m\x1b[H";
 }
 
 std::string PaintMarginRows(const TerminalCaps& caps, int first_row, int last_row) {
   if (caps.columns <= ScreenColumns) return {};
-  return PenChange(std::nullopt, 0x00, caps) +
-         RightMargin(caps, caps.erase_keeps_colour, first_row, last_row) + "\x1b[0m";
+  return BlackPen(caps) + RightMargin(caps, caps.erase_keeps_colour, first_row, last_row) +
+         "\x1b[0m";
 }
 
 std::string ClearMargin(const TerminalCaps& caps) {

@@ -84,8 +84,9 @@ OutputCharset::OutputCharset(std::string_view codeset) : codeset_(codeset) {
   const iconv_t converter = utf8_ || cp437 || direct_last != 0
                                 ? reinterpret_cast<iconv_t>(-1)
                                 : iconv_open(std::string(codeset).c_str(), "UTF-8");
-  const auto put = [this](int code, std::string_view bytes, bool graphics) {
+  const auto put = [this](int code, std::string_view bytes, bool graphics, bool exact = true) {
     Glyph& glyph = glyphs_[code];
+    glyph.exact = exact;
     std::copy(bytes.begin(), bytes.end(), glyph.bytes);
     glyph.length = static_cast<std::uint8_t>(bytes.size());
     glyph.graphics = graphics;
@@ -131,9 +132,9 @@ OutputCharset::OutputCharset(std::string_view codeset) : codeset_(codeset) {
     const auto dec = std::find_if(std::begin(DecGlyphs), std::end(DecGlyphs),
                                   [shown](const DecGlyph& glyph) { return glyph.shown == shown; });
     if (dec != std::end(DecGlyphs)) {
-      put(code, std::string(1, dec->code), true);
+      put(code, std::string(1, dec->code), true, false);
     } else {
-      put(code, AsciiShapes.substr(static_cast<std::size_t>(code), 1), false);
+      put(code, AsciiShapes.substr(static_cast<std::size_t>(code), 1), false, false);
     }
   }
   if (converter != reinterpret_cast<iconv_t>(-1)) iconv_close(converter);

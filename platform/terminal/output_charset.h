@@ -31,12 +31,15 @@ class OutputCharset {
 
   // How many bytes the glyph takes, leaving aside any switch of set.
   std::size_t Bytes(std::uint8_t character) const { return glyphs_[character].length; }
+  // Is the glyph itself in the set (not a stand-in of another shape)?
+  bool Exact(std::uint8_t character) const { return glyphs_[character].exact; }
 
  private:
   struct Glyph {
     char bytes[4] = {};
     std::uint8_t length = 0;
     bool graphics = false;  // a character of the DEC special graphics set
+    bool exact = false;     // the glyph itself
   };
 
   explicit OutputCharset(std::string_view codeset);

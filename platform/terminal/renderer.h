@@ -3,75 +3,35 @@
 // screens and the terminal's capabilities, so it can be tested byte by byte.
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <optional>
 #include <string>
 
+#include "platform/frame.h"
 #include "platform/terminal/terminal_caps.h"
+#include "platform/terminal/terminal_state.h"
 #include "platform/video.h"
 
 namespace pc {
 
-// How a cell looks: foreground in bits 0-3, background in bits 4-6, blink in
-// bit 7 (as the colour attribute byte), underline in bit 8 (monochrome).
-using Pen = std::uint16_t;
-constexpr Pen PenBlink = 0x80;
-constexpr Pen PenUnderline = 0x100;
-constexpr Pen PenBackground = 0x70;
-
-struct ScreenCell {
-  constexpr ScreenCell() = default;
-  constexpr ScreenCell(std::uint8_t code, Pen look) : character(code), pen(look) {}
-  std::uint8_t character = 0;  // code page 437
-  std::uint8_t unused = 0;     // no padding: rows of cells compare as bytes
-  Pen pen = 0;
-  [[gnu::always_inline]] bool operator==(const ScreenCell& other) const {
-    return character == other.character && unused == other.unused && pen == other.pen;
-  }
-};
-
-// A cell whose look on the terminal nobody knows; never equal to a frame's cell.
-constexpr ScreenCell UnknownCell{0, 0xFFFF};
-
-constexpr int CellCount = ScreenColumns * ScreenRows;
-using CellGrid = std::array<ScreenCell, CellCount>;
-
-// The screen as it should look: the shown cells and the hardware cursor.
-struct Frame {
-  CellGrid cells;
-  // The pen each cell was drawn with, blanks included: a blank is written in
-  // it, so that the text after it needs no change of colour.
-  std::array<Pen, CellCount> pens;
-  HardwareCursor cursor;
-  bool blinks = false;  // some cell blinks, and the renderer blinks it
-};
-
-// How one cell of video memory shows: the cell the terminal must show, the
-// pen it is drawn in, and whether the renderer blinks it.
-struct CellLook {
-  ScreenCell cell;
-  Pen pen = 0;
-  bool blinks = false;
-};
-CellLook LookOf(std::uint8_t character, std::uint8_t attribute, bool mono, const TerminalCaps& caps,
-                bool blink_visible);
-
-// The frame the display shows. Where the renderer does the blinking,
-// blink_visible says whether blinking characters are in their visible phase.
+// The frame the display shows on this terminal: where the renderer does the
+// blinking, blink_visible says whether blinking characters are in their
+// visible phase; where the character set lacks the full block, it shows as
+// a blank in its colour (in reverse video).
 Frame FrameOf(const Display& display, const TerminalCaps& caps, bool blink_visible);
 
-// What the terminal shows, as far as we know: cells, cursor position, pen,
-// cursor visibility and shape.
-struct TerminalState {
-  bool known = false;  // false: contents unknown (start, resize, resume): clear and repaint
-  CellGrid cells;
-  int row = -1;     // cursor row; -1 unknown
-  int column = -1;  // cursor column; -1 unknown (also while a line wrap is pending)
-  std::optional<Pen> pen;
-  std::optional<bool> cursor_visible;
-  std::optional<CursorShape> cursor_shape;
+// The PC's rows a terminal shows: all 25, or on a terminal one row short
+// the 24 from top on.
+struct Viewport {
+  int top = 0;
+  int rows = ScreenRows;
 };
+
+// The frame as the terminal shows it through the viewport: the viewport's
+// rows first, the cursor among them (hidden when it is outside), the rows
+// below in the unknown cell. A terminal that is not 80x25 is cleared to the
+// unknown cell, so those rows are the same on both sides: never drawn, and
+// never part of a scroll.
+Frame FrameThrough(const Frame& frame, const Viewport& viewport);
 
 // The bytes that make the terminal show the frame; state becomes the result.
 std::string RenderFrame(TerminalState& state, const Frame& frame, const TerminalCaps& caps);

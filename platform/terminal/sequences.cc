@@ -1,32 +1,17 @@
 #include "platform/terminal/sequences.h"
 
+#include "platform/terminal/palette.h"
+
 namespace pc {
 namespace render {
-namespace {
 
-// The text of one select graphic rendition sequence, gathered before it
-// goes to the frame's bytes in one piece: each append to a string is a
-// copy checked under the sanitizers.
-class SgrText {
- public:
-  static constexpr std::size_t Capacity = 64;  // the longest: a reset with two true colours
+void AppendNumber(std::string& out, int value) {
+  out += std::to_string(value);
+}
 
-  void operator+=(char c) {
-    assert(size_ < Capacity);
-    bytes_[size_++] = c;
-  }
-  void operator+=(std::string_view text) { append(text.data(), text.data() + text.size()); }
-  void append(const char* begin, const char* end) {
-    for (; begin != end; ++begin) *this += *begin;
-  }
-  void AppendTo(std::string& out) const { out.append(bytes_, size_); }
-
- private:
-  char bytes_[Capacity];
-  std::size_t size_ = 0;
-};
-
-}  // namespace
+std::size_t CsiBytes(int value) {
+  return 3 + std::to_string(value).size();
+}
 
 std::string Csi(int value, char final) {
   std::string out = "\x1b[";
@@ -35,11 +20,80 @@ std::string Csi(int value, char final) {
   return out;
 }
 
+void AppendColour(std::string& out, bool background, int colour, const TerminalCaps& caps) {
+  switch (caps.colour) {
+    case ColourDepth::TrueColour: {
+      const Rgb rgb = CgaColour(colour);
+      out += background ? "48;2;" : "38;2;";
+      AppendNumber(out, rgb.r);
+      out += ';';
+      AppendNumber(out, rgb.g);
+      out += ';';
+      AppendNumber(out, rgb.b);
+      return;
+    }
+    case ColourDepth::Palette256:
+      out += background ? "48;5;" : "38;5;";
+      AppendNumber(out, NearestPaletteIndex(colour));
+      return;
+    case ColourDepth::Ansi16:
+      AppendNumber(out, (background ? 40 : colour >= 8 ? 90 : 30) + AnsiHue(colour));
+      return;
+    case ColourDepth::Ansi8:
+      if (!background) out += colour >= 8 ? "1;" : "22;";  // bold shows the bright colour
+      AppendNumber(out, (background ? 40 : 30) + AnsiHue(colour));
+      return;
+  }
+}
+
+namespace {
+
+// Columns forward along a row: CUF, its count left out when it is one.
+std::string Forward(int count) {
+  return count == 1 ? std::string("\x1b[C") : Csi(count, 'C');
+}
+
+}  // namespace
+
+// The candidates in a fixed order, the first of the shortest kept: a
+// cursor position (CUP), and from a known place a carriage return, CUF,
+// BS or CUB along the row, a line feed or CR LF to the next row, CUD or
+// CUU straight down or up.
+std::string MoveSequence(int from_row, int from_column, int row, int column) {
+  if (from_row == row && from_column == column) return {};
+  std::string best = "\x1b[";
+  if (row != 0 || column != 0) {
+    AppendNumber(best, row + 1);
+    if (column > 0) {
+      best += ';';
+      AppendNumber(best, column + 1);
+    }
+  }
+  best += 'H';
+  const auto consider = [&best](const std::string& candidate) {
+    if (candidate.size() < best.size()) best = candidate;
+  };
+  if (from_row == row) {
+    consider(column == 0 ? "\r" : "\r" + Forward(column));
+    if (from_column >= 0 && column > from_column) consider(Forward(column - from_column));
+    if (from_column > column) {
+      const int back = from_column - column;
+      consider(back == 1 ? std::string("\b") : Csi(back, 'D'));
+    }
+  } else if (from_row >= 0) {
+    if (row == from_row + 1) consider(column == 0 ? "\r\n" : "\r\n" + Forward(column));
+    if (from_column == column) {
+      const int rows = row - from_row;
+      consider(rows == 1 ? std::string("\n") : Csi(rows > 0 ? rows : -rows, rows > 0 ? 'B' : 'A'));
+    }
+  }
+  return best;
+}
+
 void AppendPenChange(std::string& bytes, std::optional<Pen> from, Pen to,
                      const TerminalCaps& caps) {
   if (from && *from == to) return;
-  SgrText out;
-  out += "\x1b[";
+  std::string out = "\x1b[";
   bool first = true;
   const auto add = [&out, &first](auto&& append) {
     if (!first) out += ';';
@@ -54,12 +108,16 @@ void AppendPenChange(std::string& bytes, std::optional<Pen> from, Pen to,
     add([&] { AppendColour(out, true, (to & PenBackground) >> 4, caps); });
   }
   const bool blink = (to & PenBlink) != 0, underline = (to & PenUnderline) != 0;
+  const bool reverse = (to & PenReverse) != 0;
   if (reset ? blink : (old & PenBlink) != (to & PenBlink)) add([&] { out += blink ? "5" : "25"; });
   if (reset ? underline : (old & PenUnderline) != (to & PenUnderline)) {
     add([&] { out += underline ? "4" : "24"; });
   }
+  if (reset ? reverse : (old & PenReverse) != (to & PenReverse)) {
+    add([&] { out += reverse ? "7" : "27"; });
+  }
   out += 'm';
-  out.AppendTo(bytes);
+  bytes += out;
 }
 
 std::string ShapeSequence(CursorShape shape, const TerminalCaps& caps) {
@@ -70,21 +128,4 @@ std::string ShapeSequence(CursorShape shape, const TerminalCaps& caps) {
 }
 
 }  // namespace render
-
-std::string PenChange(std::optional<Pen> from, Pen to, const TerminalCaps& caps) {
-  std::string out;
-  render::AppendPenChange(out, from, to, caps);
-  return out;
-}
-
-std::string CursorMove(const TerminalState& state, int row, int column) {
-  std::string out;
-  render::MoveSequence(state, row, column).AppendTo(out);
-  return out;
-}
-
-std::string DefaultCursorShape(const TerminalCaps& caps) {
-  return caps.cursor == CursorStyle::LinuxConsole ? "\x1b[?0c" : "\x1b[0 q";
-}
-
 }  // namespace pc

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <ctime>
 
 #include "platform/terminal/margin.h"
@@ -40,10 +41,36 @@ timespec Duration(std::int64_t ns) {
   return {static_cast<time_t>(ns / NsPerSecond), static_cast<long>(ns % NsPerSecond)};
 }
 
+// The smallest terminal the PC's screen shows on: 80x24 through a viewport.
+constexpr int LeastColumns = ScreenColumns, LeastRows = ScreenRows - 1;
+
 std::string SmallTerminalNotice(int columns, int rows) {
   return "\x1b[0m\x1b[H\x1b[2J\x1b[?25l"
-         "This program needs a terminal of 80x25 characters; this one is " +
-         std::to_string(columns) + "x" + std::to_string(rows) + ".\r\nPlease make it larger.";
+         "This program needs a terminal of at least 80x24 characters; this one is " +
+         std::to_string(columns) + "x" + std::to_string(rows) +
+         ".\r\nPlease make it larger, or press Ctrl+Alt+B (Ctrl-Break) to leave.";
+}
+
+constexpr std::string_view ClearScreen = "\x1b[0m\x1b[H\x1b[2J";
+
+// While the notice shows, no key reaches the PC: nothing is typed blind.
+// The terminal's Ctrl-Break (the chord, or SIGINT) is the way out: it ends
+// the program as a termination by SIGINT does. True if it came.
+bool TakeNoticeInput(std::vector<InputEvent>& events, std::size_t from) {
+  bool leave = false;
+  for (std::size_t i = from; i < events.size(); ++i) {
+    if (events[i].kind != InputEvent::Kind::Break) continue;
+    events[i].kind = InputEvent::Kind::Terminate;
+    events[i].signal_number = SIGINT;
+    leave = true;
+  }
+  const auto key = [](const InputEvent& event) {
+    return event.kind == InputEvent::Kind::Key || event.kind == InputEvent::Kind::ModifierDown;
+  };
+  events.erase(
+      std::remove_if(events.begin() + static_cast<std::ptrdiff_t>(from), events.end(), key),
+      events.end());
+  return leave;
 }
 
 }  // namespace
@@ -133,10 +160,13 @@ void TerminalBackend::SendStartSequences() {
 // the screen when it is not known), colours reset, the cursor visible in the
 // terminal's own shape, paste and keyboard reports off.
 std::string TerminalBackend::HandBackSequence(const HardwareCursor* cursor) const {
-  std::string bytes = ClearMargin(caps_);
-  if (cursor != nullptr) {
+  // The notice never stays: the screen is cleared of it, the cursor home.
+  std::string bytes = notice_shown_ ? std::string(ClearScreen) : ClearMargin(caps_);
+  if (notice_shown_) {
+    bytes += "\x1b[H";
+  } else if (cursor != nullptr) {
     TerminalState unknown;
-    bytes += CursorMove(unknown, std::clamp(cursor->row, 0, ScreenRows - 1),
+    bytes += CursorMove(unknown, std::clamp(cursor->row - viewport_.top, 0, viewport_.rows - 1),
                         std::clamp(cursor->column, 0, ScreenColumns - 1));
   } else {
     bytes += "\x1b[25H\r\n";
@@ -228,7 +258,7 @@ void TerminalBackend::ReadSize() {
     caps_.columns = size.ws_col;
     caps_.rows = size.ws_row;
   }
-  too_small_ = caps_.columns < ScreenColumns || caps_.rows < ScreenRows;
+  too_small_ = caps_.columns < LeastColumns || caps_.rows < LeastRows;
   notice_shown_ = false;
   state_.known = false;
 }
@@ -243,9 +273,43 @@ bool TerminalBackend::BlinkVisible(std::int64_t now_ns) const {
   return (now_ns / BlinkHalfPeriodNs) % 2 == 0;
 }
 
+// The rows a terminal one row short shows: 1-24, or 2-25 when the cursor
+// is on row 25, or the latest change is lower and fits there (as tmux shows
+// a larger window to a smaller client).
+void TerminalBackend::FollowChanges(const Display& display) {
+  const std::uint8_t* memory = display.Current().Data();
+  if (memory_shown_.size() == ShownBytes) {
+    int first = -1, last = -1;
+    for (int row = 0; row < ScreenRows; ++row) {
+      if (std::memcmp(memory + row * RowBytes, memory_shown_.data() + row * RowBytes, RowBytes) ==
+          0) {
+        continue;
+      }
+      if (first < 0) first = row;
+      last = row;
+    }
+    if (first >= 0) {
+      change_first_ = first;
+      change_last_ = last;
+    }
+  }
+  memory_shown_.assign(memory, memory + ShownBytes);
+  viewport_ = Viewport();
+  if (caps_.rows >= ScreenRows) return;
+  viewport_.rows = ScreenRows - 1;
+  const HardwareCursor& cursor = display.Cursor();
+  const bool cursor_shown = cursor.visible && cursor.row >= 0 && cursor.row < ScreenRows;
+  if (cursor_shown && cursor.row == ScreenRows - 1) {
+    viewport_.top = 1;
+  } else if (!(cursor_shown && cursor.row == 0)) {
+    viewport_.top = change_first_ >= 1 && change_last_ == ScreenRows - 1 ? 1 : 0;
+  }
+}
+
 void TerminalBackend::Present(const Display& display) {
   last_display_ = &display;
   RingDueBells(NowNs());
+  FollowChanges(display);
   if (hung_up_ || !taken_ || background_) return;
   if (too_small_) {
     if (!notice_shown_) Write(SmallTerminalNotice(caps_.columns, caps_.rows));
@@ -253,7 +317,7 @@ void TerminalBackend::Present(const Display& display) {
     state_ = TerminalState();
     return;
   }
-  const Frame frame = FrameOf(display, caps_, BlinkVisible(NowNs()));
+  const Frame frame = FrameThrough(FrameOf(display, caps_, BlinkVisible(NowNs())), viewport_);
   frame_blinks_ = frame.blinks;
   Write(RenderFrame(state_, frame, caps_));
   decoder_.Prepare();  // after the first frame, which must not wait for it
@@ -321,6 +385,7 @@ void TerminalBackend::WaitForEvents(std::int64_t deadline_ns, std::vector<InputE
       blink_phase = BlinkVisible(after);
       Present(*last_display_);
     }
+    if (too_small_ && TakeNoticeInput(events, before)) ending_on_signal_ = true;
     if (events.size() > before || after >= deadline_ns) return;
   }
 }

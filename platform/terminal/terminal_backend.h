@@ -65,6 +65,7 @@ class TerminalBackend : public Backend {
   void ReadSize();
   void Repaint();
   void ReadTheRestOfTheEnvironment();
+  void FollowChanges(const Display& display);
   void RingDueBells(std::int64_t now_ns);
   void HandleSignals(std::vector<InputEvent>& events);
   void ReadInput(std::vector<InputEvent>& events);
@@ -99,6 +100,11 @@ class TerminalBackend : public Backend {
   KeyDecoder decoder_;
   std::string held_input_;  // read but not yet decoded
   TerminalState state_;
+  // What the rows of a terminal one row short follow: the video memory last
+  // presented, the rows of its latest change, the rows shown.
+  std::vector<std::uint8_t> memory_shown_;
+  int change_first_ = -1, change_last_ = -1;
+  Viewport viewport_;
   const Display* last_display_ = nullptr;
   TerminalBell bell_;
   SpeakerSink* speaker_ = &bell_;

@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -35,6 +36,7 @@
 namespace {
 
 using terminal_test::EmulatedTerminal;
+using terminal_test::ShownCell;
 using Clock = std::chrono::steady_clock;
 
 struct Report {
@@ -132,6 +134,13 @@ void RunJobShell(pid_t probe, int& status) {
     unsetenv("VTE_VERSION");
     // No sound card, whatever this machine has: the speaker is the terminal's bell.
     setenv("ALSA_CONFIG_PATH", "/dev/null", 1);  // ALSA then knows no device
+    if (scenario == "zolty" || scenario == "tormex") {
+      // The program itself, in the run's own folder.
+      if (chdir(report.substr(0, report.rfind('/')).c_str()) != 0) _exit(126);
+      execl(scenario == "zolty" ? ZOLTY_PATH : TORMEX_PATH, scenario.c_str(),
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
     execl(ProbePath().c_str(), "terminal_probe", scenario.c_str(), report.c_str(),
           static_cast<char*>(nullptr));
     _exit(127);
@@ -220,7 +229,7 @@ class PtyRun {
       waitpid(leader_, nullptr, 0);
     }
     close(master_);
-    std::remove(report_path_.c_str());
+    std::filesystem::remove_all(Folder());
   }
 
   // Feeds the emulator with what the program writes (and the program with
@@ -228,10 +237,16 @@ class PtyRun {
   // running out before done says so is a stall: it fails the test at the
   // caller's line, with what came last.
   void Pump(int milliseconds, const std::function<bool()>& done = nullptr, CalledAt caller = {}) {
-    if (PumpFor(milliseconds, done) != Pumped::OutOfTime || !done) return;
+    if (PumpAtMost(milliseconds, done) || !done) return;
     ADD_FAILURE_AT(caller.file, caller.line)
         << "stalled: what was waited for had not come after " << milliseconds
         << " ms; the last bytes received: \"" << LastBytesShown(received_, 200) << "\"";
+  }
+
+  // The same for a wait that may rightly come to nothing (a key that a poll
+  // of the menu loses, say): whether done said so in time.
+  bool PumpAtMost(int milliseconds, const std::function<bool()>& done) {
+    return PumpFor(milliseconds, done) != Pumped::OutOfTime;
   }
 
   // Pumps until the screen shows what the report says (ten seconds at most,
@@ -279,6 +294,15 @@ class PtyRun {
 
   // Waits for the program to end; its wait status.
   int WaitForExit(int milliseconds = 15000, CalledAt caller = {}) {
+    if (const std::optional<int> status = ExitWithin(milliseconds, caller)) return *status;
+    ADD_FAILURE_AT(caller.file, caller.line)
+        << "stalled: the program had not ended after " << milliseconds
+        << " ms; the last bytes received: \"" << LastBytesShown(received_, 200) << "\"";
+    return -1;
+  }
+
+  // The program's wait status if it ends within the time, else nothing.
+  std::optional<int> ExitWithin(int milliseconds, CalledAt caller = {}) {
     int status = 0;
     const auto until = Clock::now() + std::chrono::milliseconds(milliseconds);
     while (Clock::now() < until) {
@@ -293,10 +317,7 @@ class PtyRun {
         return status;
       }
     }
-    ADD_FAILURE_AT(caller.file, caller.line)
-        << "stalled: the program had not ended after " << milliseconds
-        << " ms; the last bytes received: \"" << LastBytesShown(received_, 200) << "\"";
-    return -1;
+    return std::nullopt;
   }
 
   // The terminal's modes now, as stty -g would show them.
@@ -310,6 +331,8 @@ class PtyRun {
   EmulatedTerminal& terminal() { return terminal_; }
   Report TakeReport() const { return ReadReport(report_path_); }
   const std::string& ReportPath() const { return report_path_; }
+  // The run's own folder, where the programs write their files.
+  std::string Folder() const { return report_path_.substr(0, report_path_.rfind('/')); }
   pid_t pid() const { return pid_; }
   pid_t leader() const { return leader_; }
   // Is the probe stopped (by job control)?
@@ -1034,11 +1057,52 @@ TEST(TerminalPty, InputGoneWithOutputATerminalHandsOutputBack) {
   ExpectAllHandedBack(run, "input gone");
 }
 
+// Does any of the terminal's rows hold the notice of a terminal too small?
+bool ShowsNotice(const EmulatedTerminal& terminal, int rows, int columns) {
+  for (int row = 0; row < rows; ++row) {
+    const std::string text = terminal.RowText(row, columns);
+    if (text.find("80x2") != std::string::npos || text.find("arger") != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool AllBlank(const EmulatedTerminal& terminal, int rows, int columns) {
+  for (int row = 0; row < rows; ++row) {
+    if (terminal.RowText(row, columns) != std::string(static_cast<std::size_t>(columns), ' ')) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The characters of the keys a report lists ("61/1E 1B/01": "a\x1b").
+std::string KeyCharacters(const std::string& keys) {
+  std::string characters;
+  std::istringstream list(keys);
+  for (std::string key; list >> key;) {
+    characters += static_cast<char>(std::stoi(key.substr(0, 2), nullptr, 16));
+  }
+  return characters;
+}
+
+// The PC's screen as a terminal one row short shows it from row top on.
+Report Through(const Report& report, int top) {
+  Report shown = report;
+  std::copy(report.cells.begin() + top * pc::RowBytes, report.cells.end(), shown.cells.begin());
+  shown.cursor.row -= top;
+  return shown;
+}
+
 TEST(TerminalPty, ASmallTerminalShowsANoticeUntilItIsResized) {
   PtyRun run("draw", "xterm-256color", "C.UTF-8", 20, 60);
-  run.Pump(10000, [&] { return run.terminal().RowText(0, 60).find("80x25") != std::string::npos; });
-  EXPECT_NE(run.terminal().RowText(0, 60).find("80x25"), std::string::npos)
+  run.Pump(10000, [&] { return ShowsNotice(run.terminal(), 20, 60); });
+  EXPECT_NE(run.terminal().RowText(0, 60).find("80x24"), std::string::npos)
       << run.terminal().RowText(0, 60);
+  EXPECT_NE((run.terminal().RowText(1, 60) + run.terminal().RowText(2, 60)).find("Ctrl+Alt+B"),
+            std::string::npos)
+      << "the notice says how to leave";
   winsize size{};
   size.ws_row = 25;
   size.ws_col = 80;
@@ -1049,6 +1113,220 @@ TEST(TerminalPty, ASmallTerminalShowsANoticeUntilItIsResized) {
   EXPECT_EQ(run.terminal().DifferenceFrom(expected.cells, expected.cursor), "");
   run.Send("\x1b");
   ASSERT_TRUE(WIFEXITED(run.WaitForExit()));
+}
+
+// At 80x24 the PC's screen shows through 24 rows: rows 1-24 while the
+// cursor is above row 25, rows 2-25 once it is there; every key reaches the
+// PC, and the end leaves the last screen as it showed.
+TEST(TerminalPty, AWindowOneRowShortShowsTheScreenThroughTwentyFourRows) {
+  PtyRun run("echo", "xterm-256color", "C.UTF-8", 24, 80);
+  run.PumpUntilStarted();
+  run.Send("a");
+  run.Pump(10000, [&] { return run.terminal().RowText(0).starts_with("61/1E"); });
+  EXPECT_TRUE(run.terminal().RowText(0).starts_with("61/1E")) << run.terminal().RowText(0);
+  EXPECT_EQ(run.terminal().CursorRow(), 1);
+  EXPECT_FALSE(ShowsNotice(run.terminal(), 24, 80));
+  // 23 keys more, one line each: the cursor on row 25.
+  const std::string keys = "bcdefghijklmnopqrstuvwx";
+  run.Send(keys);
+  run.Pump(10000, [&] { return run.terminal().RowText(22).starts_with("78/2D"); });
+  EXPECT_TRUE(run.terminal().RowText(22).starts_with("78/2D")) << run.terminal().RowText(22);
+  EXPECT_TRUE(run.terminal().RowText(0).starts_with("62/30")) << run.terminal().RowText(0);
+  EXPECT_EQ(run.terminal().CursorRow(), 23);
+  run.Send("\x1b");
+  const int status = run.WaitForExit();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const Report report = run.TakeReport();
+  EXPECT_EQ(KeyCharacters(report.keys), "a" + keys + "\x1b");
+  const Report shown = Through(report, 1);
+  EXPECT_EQ(run.terminal().DifferenceFrom(shown.cells, shown.cursor), "");
+  EXPECT_FALSE(ShowsNotice(run.terminal(), 24, 80));
+  ExpectHandedBack(run, "80x24");
+}
+
+// With the cursor hidden, the rows follow the latest change: down to row
+// 25 when it lies there, back to row 1 when it lies there.
+TEST(TerminalPty, AWindowOneRowShortFollowsTheLatestChange) {
+  PtyRun run("status", "xterm-256color", "C.UTF-8", 24, 80);
+  run.PumpUntilStarted();
+  run.Send("a");  // on row 25
+  run.Pump(10000, [&] { return run.terminal().RowText(23).starts_with("61/1E"); });
+  EXPECT_TRUE(run.terminal().RowText(23).starts_with("61/1E")) << run.terminal().RowText(23);
+  run.Send("1");  // on row 1
+  run.Pump(10000, [&] { return run.terminal().RowText(0).starts_with("31/02"); });
+  EXPECT_TRUE(run.terminal().RowText(0).starts_with("31/02")) << run.terminal().RowText(0);
+  run.Send("\x1b");
+  const int status = run.WaitForExit();
+  ASSERT_TRUE(WIFEXITED(status));
+  Report report = run.TakeReport();
+  report.cursor.visible = true;  // handed back, at the PC's cursor
+  EXPECT_EQ(run.terminal().DifferenceFrom(report.cells, report.cursor), "");
+  ExpectHandedBack(run, "status");
+}
+
+// Behind the notice nothing is typed: keys are dropped, time runs on, and
+// the terminal's Ctrl-Break chord leaves as SIGINT would; the end clears
+// the notice away.
+TEST(TerminalPty, NoKeyReachesThePcWhileTheNoticeShows) {
+  PtyRun run("echo", "xterm-256color", "C.UTF-8", 20, 60);
+  run.Pump(10000, [&] { return ShowsNotice(run.terminal(), 20, 60); });
+  ASSERT_TRUE(ShowsNotice(run.terminal(), 20, 60));
+  run.Send("abc\x1b[A\r");
+  run.Pump(100);
+  run.Send("\x1b");  // Esc, which would end the probe
+  run.Pump(300);
+  run.Send("\x1b\x02");  // Ctrl+Alt+B
+  const int status = run.WaitForExit();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT);
+  const Report report = run.TakeReport();
+  EXPECT_EQ(report.note, "shutdown");
+  EXPECT_EQ(report.keys, "");
+  EXPECT_FALSE(ShowsNotice(run.terminal(), 20, 60));
+  EXPECT_TRUE(AllBlank(run.terminal(), 20, 60)) << run.terminal().RowText(0, 60);
+  EXPECT_EQ(run.terminal().CursorRow(), 0);
+  ExpectAllHandedBack(run, "notice");
+}
+
+// zolty's questions, and an answer to each without a comma.
+const struct {
+  std::string_view prompt, answer;
+} ZoltyAnswers[] = {
+    {"What is jo alias", "zolty"},
+    {"What is jo email address", "z@example.org"},
+    {"What should the ascii say", "hello"},
+    {"Pic, Logo, Or Menu", "logo"},
+    {"Why is zolty so elite", "why"},
+    {"Why do you want a zolty ascii", "because"},
+    {"Do you even know who zolty is", "yes"},
+    {"How big is your penis", "huge"},
+    {"How big is zolty's penis", "bigger"},
+    {"oh yeah, what channels are you usually in", "#ascii"},
+};
+
+bool ShowsRowStartingWith(const EmulatedTerminal& terminal, int rows, std::string_view text) {
+  for (int row = 0; row < rows; ++row) {
+    if (terminal.RowText(row).starts_with(text)) return true;
+  }
+  return false;
+}
+
+// Is zolty's line editor waiting right behind this question?
+bool Asking(const EmulatedTerminal& terminal, std::string_view prompt) {
+  const std::string question = std::string(prompt) + "? ";
+  return terminal.CursorVisible() && terminal.RowText(terminal.CursorRow()).starts_with(question) &&
+         terminal.CursorColumn() == static_cast<int>(question.size());
+}
+
+bool FileExists(const std::string& path) {
+  return std::filesystem::exists(path);
+}
+
+TEST(TerminalPty, ZoltyAtEightyByTwentyFourTakesAWholeRequest) {
+  PtyRun run("zolty", "xterm-256color", "C.UTF-8", 24, 80);
+  const EmulatedTerminal& terminal = run.terminal();
+  run.Pump(10000, [&] { return ShowsRowStartingWith(terminal, 24, "Hit Enter For..."); });
+  ASSERT_TRUE(ShowsRowStartingWith(terminal, 24, "Hit Enter For...")) << terminal.RowText(0);
+  EXPECT_FALSE(ShowsNotice(terminal, 24, 80));
+  // An Enter that a "*" poll takes is lost: pressed again until one is taken.
+  const auto requesting = [&] { return ShowsRowStartingWith(terminal, 24, "jEW sELECTED"); };
+  for (int tries = 0; tries < 10 && !requesting(); ++tries) {
+    run.Send("\r");
+    run.PumpAtMost(1000, requesting);
+  }
+  ASSERT_TRUE(requesting());
+  for (const auto& answer : ZoltyAnswers) {
+    run.Pump(10000, [&] { return Asking(terminal, answer.prompt); });
+    ASSERT_TRUE(Asking(terminal, answer.prompt)) << answer.prompt;
+    run.Send(std::string(answer.answer) + "\r");
+  }
+  const std::string request = run.Folder() + "/zolty.req";
+  run.Pump(10000, [&] { return FileExists(request); });
+  ASSERT_TRUE(FileExists(request));
+  std::ifstream file(request, std::ios::binary);
+  const std::string written((std::istreambuf_iterator<char>(file)),
+                            std::istreambuf_iterator<char>());
+  EXPECT_NE(written.find("#ascii"), std::string::npos) << written;
+  // A key ends the long pause once it has begun.
+  std::optional<int> status;
+  for (int tries = 0; tries < 40 && !status; ++tries) {
+    run.Send(" ");
+    status = run.ExitWithin(500);
+  }
+  ASSERT_TRUE(status.has_value());
+  ASSERT_TRUE(WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+  EXPECT_FALSE(ShowsNotice(terminal, 24, 80));
+  ExpectAllHandedBack(run, "zolty at 80x24");
+}
+
+TEST(TerminalPty, ZoltyBehindTheNoticeWritesNothingTypedBlind) {
+  PtyRun run("zolty", "xterm-256color", "C.UTF-8", 20, 60);
+  run.Pump(10000, [&] { return ShowsNotice(run.terminal(), 20, 60); });
+  ASSERT_TRUE(ShowsNotice(run.terminal(), 20, 60));
+  // The whole request typed as fast as a paste, and again slowly.
+  std::string typed = "\r\r\r";
+  for (const auto& answer : ZoltyAnswers) typed += std::string(answer.answer) + "\r";
+  typed += " ";
+  run.Send(typed);
+  for (const char key : typed) {
+    run.Send(std::string(1, key));
+    run.Pump(30);
+  }
+  run.Pump(1000);
+  EXPECT_FALSE(FileExists(run.Folder() + "/zolty.req"));
+  run.Send("\x1b\x02");  // Ctrl+Alt+B
+  const int status = run.WaitForExit();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT);
+  EXPECT_FALSE(FileExists(run.Folder() + "/zolty.req"));
+  EXPECT_FALSE(ShowsNotice(run.terminal(), 20, 60));
+  EXPECT_TRUE(AllBlank(run.terminal(), 20, 60)) << run.terminal().RowText(0, 60);
+  ExpectAllHandedBack(run, "zolty behind the notice");
+}
+
+// tormex's title picture, once it stands still.
+std::vector<ShownCell> TormexTitle(const char* locale) {
+  PtyRun run("tormex", "xterm-256color", locale);
+  run.terminal().SetEightBit(std::string_view(locale) != "C.UTF-8");
+  run.Pump(10000, [&] { return run.received().size() > 1000; });
+  run.PumpUntilQuiet();
+  std::vector<ShownCell> cells;
+  for (int row = 0; row < pc::ScreenRows; ++row) {
+    for (int column = 0; column < pc::ScreenColumns; ++column) {
+      cells.push_back(run.terminal().Cell(row, column));
+    }
+  }
+  run.Send("\x1b");
+  return cells;
+}
+
+// Under LANG=C the picture is the same, colour for colour: a full block is
+// a blank in its colour, a blank a blank; only other glyphs take a shape.
+TEST(TerminalPty, TormexUnderLangCShowsThePictureOfUtf8CellByCell) {
+  const std::vector<ShownCell> utf8 = TormexTitle("C.UTF-8");
+  const std::vector<ShownCell> ascii = TormexTitle("C");
+  ASSERT_EQ(utf8.size(), ascii.size());
+  int blocks = 0;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const std::string where = "row " + std::to_string(i / pc::ScreenColumns + 1) + " column " +
+                              std::to_string(i % pc::ScreenColumns + 1);
+    const ShownCell& want = utf8[i];
+    const ShownCell& shown = ascii[i];
+    if (want.character == U'\u2588') {
+      ++blocks;
+      EXPECT_EQ(shown.character, U' ') << where;
+      EXPECT_EQ(shown.background, want.foreground) << where;
+    } else if (want.character == U' ') {
+      EXPECT_EQ(shown.character, U' ') << where;
+      EXPECT_EQ(shown.background, want.background) << where;
+    } else {
+      EXPECT_EQ(shown.background, want.background) << where;
+      EXPECT_EQ(shown.foreground, want.foreground) << where;
+    }
+  }
+  EXPECT_GT(blocks, 100) << "the title picture is drawn in full blocks";
 }
 
 TEST(TerminalPty, NotATerminalIsOneLineOnStandardError) {

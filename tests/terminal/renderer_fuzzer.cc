@@ -149,7 +149,8 @@ extern "C" HARNESS int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::siz
       shown[offset] = data[pos + 2];
       stored.push_back(offset);
       const std::size_t cell = offset / 2;
-      const pc::CellLook look = pc::LookOf(shown[2 * cell], shown[2 * cell + 1], mono, caps, true);
+      const pc::CellLook look = pc::LookOf(shown[2 * cell], shown[2 * cell + 1], mono,
+                                           caps.blink == pc::BlinkBy::Renderer, true);
       frame.cells[cell] = look.cell;
       frame.pens[cell] = look.pen;
       pos += 3;

@@ -288,6 +288,49 @@ TEST(Renderer, AChangeToAMostlyBlankScreenComesFromAClear) {
   }
 }
 
+// Where another way is shorter than the plain difference by a single byte,
+// that way is sent: a way whose bytes were counted one too many, or one
+// passed over, would lose to the difference here.
+TEST(Renderer, AWayOneByteShorterThanTheDifferenceIsSent) {
+  struct Text {
+    int row, column;
+    std::string_view text;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Text> before;  // on a blank screen
+    std::vector<Text> after;   // then written over it
+    HardwareCursor cursor;
+    std::string_view bytes;
+  };
+  const Case cases[] = {
+      // The difference: "\x1b[4;10H\x1b[71X" (12 bytes) in place of the region's 11.
+      {"a line removed by a scroll down of the rows above it",
+       {{3, 9, "Press any key"}, {20, 9, "zolty"}},
+       {{3, 9, "             "}, {9, 5, "AAAAAAAA"}},
+       {15, 75, true, CursorShape::Underline},
+       "\x1b[1;4r\x1bM\x1b[r\x1b[10;6HAAAAAAAA\x1b[16;76H\x1b[3 q\x1b[?25h"},
+      // The difference: "\x1b[9D\x1b[71X\x1b[4B" (13 bytes) in place of "\r\x1b[J\x1b[19;10H".
+      {"a line removed by a clear from its row",
+       {{14, 9, "abcdefghi"}},
+       {{14, 9, "         "}, {18, 9, std::string_view("BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB")}},
+       {19, 35, true, CursorShape::Underline},
+       "\r\x1b[J\x1b[19;10HBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB\r\n\x1b[35C\x1b[3 q\x1b[?25h"},
+  };
+  for (const Case& c : cases) {
+    Display display;
+    Fill(display, ' ', 0x07);
+    for (const Text& text : c.before) Print(display, text.row, text.column, text.text, 0x07);
+    display.Cursor() = {0, 0, false, CursorShape::Underline};
+    Screen screen(Caps(ColourDepth::TrueColour));
+    screen.Render(display);
+    for (const Text& text : c.after) Print(display, text.row, text.column, text.text, 0x07);
+    display.Cursor() = c.cursor;
+    EXPECT_EQ(screen.Render(display), c.bytes) << c.name;
+    EXPECT_EQ(screen.Difference(display), "") << c.name;
+  }
+}
+
 TEST(Renderer, CursorShownHiddenAndShaped) {
   Display display;
   Fill(display, ' ', 0x07);
@@ -396,6 +439,55 @@ TEST(Renderer, RandomRunsOfScreensAlwaysShowExactly) {
         }
         ASSERT_EQ(screen.Difference(display), "") << "frame " << frame;
       }
+    }
+  }
+}
+
+// A terminal one row short shows 24 of the PC's rows, from row 1 or row 2,
+// whatever the frames do: nothing ever lands on a 25th row, and no scroll
+// reaches past the terminal's last row.
+TEST(Renderer, ATerminalOneRowShortShowsTheViewportsRowsExactly) {
+  std::mt19937 random(29);
+  for (const bool erase_keeps_colour : {true, false}) {
+    TerminalCaps caps = Caps(ColourDepth::Palette256, erase_keeps_colour);
+    caps.rows = ScreenRows - 1;
+    EmulatedTerminal terminal(ScreenRows - 1, ScreenColumns, caps.colour);
+    TerminalState state;
+    Display display;
+    Fill(display, ' ', 0x07);
+    for (int row = 0; row < ScreenRows; ++row) {
+      Print(display, row, 0, "Row " + std::to_string(row + 1) + " of the picture", 0x07);
+    }
+    for (int frame = 0; frame < 200; ++frame) {
+      const int action = static_cast<int>(random() % 4);
+      if (action == 0) {
+        display.Current().ScrollUp(0, static_cast<int>(ScreenRows - 1 - random() % 2), 0x07);
+        Print(display, ScreenRows - 2, 0, "Line " + std::to_string(frame), 0x07);
+      } else if (action == 1) {
+        const int first = static_cast<int>(random() % ScreenRows);
+        const int last = first + static_cast<int>(random() % (ScreenRows - first));
+        MoveRows(display, first, last, static_cast<int>(random() % 7) - 3);
+      } else {
+        const int changes = static_cast<int>(random() % 20);
+        for (int i = 0; i < changes; ++i) {
+          const auto offset = static_cast<std::size_t>(random() % (ShownBytes / 2)) * 2;
+          display.Current().StoreCell(offset, static_cast<std::uint8_t>(random()),
+                                      static_cast<std::uint8_t>(random()));
+        }
+      }
+      display.Cursor() = {static_cast<int>(random() % ScreenRows),
+                          static_cast<int>(random() % ScreenColumns), random() % 2 == 0,
+                          CursorShape::Underline};
+      const Viewport viewport{static_cast<int>(random() % 2), ScreenRows - 1};
+      terminal.Feed(RenderFrame(state, FrameThrough(FrameOf(display, caps, true), viewport), caps));
+      // What the viewport holds: its rows first, the cursor among them.
+      std::vector<std::uint8_t> shown = Cells(display);
+      shown.erase(shown.begin(), shown.begin() + viewport.top * RowBytes);
+      shown.resize(ShownBytes);
+      HardwareCursor cursor = display.Cursor();
+      cursor.row -= viewport.top;
+      cursor.visible = cursor.visible && cursor.row >= 0 && cursor.row < viewport.rows;
+      ASSERT_EQ(terminal.DifferenceFrom(shown, cursor), "") << "frame " << frame;
     }
   }
 }

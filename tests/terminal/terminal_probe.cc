@@ -2,8 +2,8 @@
 // what its scenario says, and writes what the PC's screen held (and the keys
 // it got) to a file, for the test to compare with what the terminal shows.
 //   terminal_probe <scenario> <report file>
-// Scenarios: draw, echo, mono, bells, bell_burst, wait, slow_start, crash,
-// abort, exit, throw. Esc ends the first seven; the last four die after the
+// Scenarios: draw, echo, status, mono, bells, bell_burst, wait, slow_start,
+// crash, abort, exit, throw. Esc ends the first eight; the last four die after the
 // first key. slow_start waits for the file "<report file>.go", polls for keys
 // once, makes "<report file>.pumped", and waits for "<report file>.draw"
 // before it draws its first frame.
@@ -70,8 +70,12 @@ void Touch(const std::string& path) {
   if (std::FILE* file = std::fopen(path.c_str(), "wb")) std::fclose(file);
 }
 
-// Waits for keys until Esc, noting each one; echo prints each on its own line.
-void TakeKeysUntilEsc(bool echo) {
+// Where each key shows: echo prints each on its own line; status writes a
+// digit's code on row 1 and any other key's on row 25, the cursor hidden.
+enum class Show { Nothing, Echo, Status };
+
+// Waits for keys until Esc, noting each one and showing it.
+void TakeKeysUntilEsc(Show show) {
   pc::Machine& machine = pc::Current();
   for (;;) {
     machine.Pump();  // a poll that finds nothing must not block
@@ -82,9 +86,16 @@ void TakeKeysUntilEsc(bool echo) {
       if (!keys_seen.empty()) keys_seen += ' ';
       keys_seen += text;
       if (key->character == 27) return;
-      if (echo) {
+      if (show == Show::Echo) {
         machine.dos().WriteText(text);
         machine.dos().WriteText("\r\n");
+      }
+      if (show == Show::Status) {
+        const int row = key->character >= '0' && key->character <= '9' ? 0 : pc::ScreenRows - 1;
+        for (int column = 0; text[column] != 0; ++column) {
+          machine.display().Current().StoreCell(pc::CellOffset(row, column),
+                                                static_cast<std::uint8_t>(text[column]), 0x07);
+        }
       }
     }
   }
@@ -142,7 +153,10 @@ void Run(std::string_view scenario) {
     if (scenario == "throw") throw std::runtime_error("the probe's disk controller is on fire");
     std::exit(3);  // an exit from deep inside, past the machine's end
   }
-  TakeKeysUntilEsc(scenario == "echo");
+  if (scenario == "status") display.Cursor().visible = false;
+  TakeKeysUntilEsc(scenario == "echo"     ? Show::Echo
+                   : scenario == "status" ? Show::Status
+                                          : Show::Nothing);
   WriteReport("end");
   machine.dos().Exit(0);
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "platform/cp437.h"
 #include "platform/terminal/palette.h"
@@ -176,6 +177,11 @@ ShownCell EmulatedTerminal::Cell(int row, int column) const {
   };
   shown.foreground = colour(cell.fg, cell.attrs.bold != 0);
   shown.background = colour(cell.bg, false);
+  // In reverse video the text's colour is the cell's, and the cell's the text's.
+  if (cell.attrs.reverse != 0) {
+    std::swap(shown.foreground, shown.background);
+    shown.default_background = VTERM_COLOR_IS_DEFAULT_FG(&cell.fg);
+  }
   return shown;
 }
 
@@ -220,6 +226,15 @@ const char* EmulatedTerminal::CellDifference(int row, int column, std::uint8_t c
     foreground = reverse ? 0 : (attribute & 0x07) == 0 ? 0 : (attribute & 0x08) ? 15 : 7;
     background = reverse ? 7 : 0;
   }
+  // A terminal of fewer glyphs shows a full block that does not blink as
+  // what it is: the whole cell in its colour.
+  if (shape != nullptr && character == 0xDB && !blink) {
+    if (shown.character != U' ') return "character";
+    if (shown.default_background || shown.background != Expected(foreground, false, depth_)) {
+      return "background";
+    }
+    return nullptr;
+  }
   if (shown.character != want && !any_shape) return "character";
   if (shown.default_background || shown.background != Expected(background, true, depth_)) {
     return "background";
@@ -261,7 +276,7 @@ std::string EmulatedTerminal::CursorDifference(const pc::HardwareCursor& cursor)
 std::string EmulatedTerminal::DifferenceFrom(const std::vector<std::uint8_t>& cells,
                                              const pc::HardwareCursor& cursor, bool mono,
                                              GlyphShape shape) const {
-  for (int row = 0; row < pc::ScreenRows; ++row) {
+  for (int row = 0; row < std::min(rows_, pc::ScreenRows); ++row) {
     for (int column = 0; column < pc::ScreenColumns; ++column) {
       const std::uint8_t character = cells[pc::CellOffset(row, column)];
       const std::uint8_t attribute = cells[pc::CellOffset(row, column) + 1];

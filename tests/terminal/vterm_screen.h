@@ -55,7 +55,8 @@ class EmulatedTerminal {
 
   // Describes the first cell or cursor that differs from the video memory
   // (80x25 cells, character then attribute) with the hardware cursor; "" if
-  // the terminal shows exactly that.
+  // the terminal shows exactly that. A terminal of fewer rows is compared
+  // on the rows it has.
   // shape, where given, says what a terminal of fewer glyphs shows for a
   // code: a character, or 0 for the glyph itself or any printable ASCII.
   using GlyphShape = char32_t (*)(std::uint8_t code);

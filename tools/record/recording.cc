@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "appgen/tormex.h"
+#include "platform/terminal/renderer.h"
 #include "requester/requester.h"
 
 namespace record {

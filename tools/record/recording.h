@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/frame.h"
 #include "platform/scripted/scripted_backend.h"
-#include "platform/terminal/renderer.h"
+#include "platform/terminal/terminal_caps.h"
 #include "tools/record/asciicast.h"
 #include "tools/record/key_script.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal/renderer.h"
+#include "platform/frame.h"
 #include "tools/record/psf_font.h"
 
 namespace record {
