@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -94,8 +95,20 @@ int TerminalBackend::DirectoryFd() {
   return AT_FDCWD;
 }
 
+// Do the keys come from the terminal we draw on? Only then can it answer
+// our queries: the answers of another terminal go where nobody reads them,
+// and its line discipline would echo them onto the screen.
+namespace {
+bool SameTerminal(int in_fd, int out_fd) {
+  struct stat in {};
+  struct stat out {};
+  return fstat(in_fd, &in) == 0 && fstat(out_fd, &out) == 0 && in.st_rdev == out.st_rdev;
+}
+}  // namespace
+
 bool TerminalBackend::Start() {
   if (tcgetattr(in_fd_, &saved_modes_) != 0) return false;
+  if (!SameTerminal(in_fd_, out_fd_)) caps_.answers_queries = false;
   signal_fd_ = InstallSignalHandlers();
   started_ = true;
   ReadSize();

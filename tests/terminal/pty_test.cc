@@ -252,13 +252,13 @@ class PtyRun {
   // Pumps until the screen shows what the report says (ten seconds at most,
   // which only a heavily loaded machine needs).
   void PumpUntilShown(const Report& expected, CalledAt caller = {}) {
-    Pump(
-        10000,
-        [&] {
-          return terminal_.DifferenceFrom(expected.cells, expected.cursor, expected.mode == 7) ==
-                 "";
-        },
-        caller);
+    const auto difference = [&] {
+      return terminal_.DifferenceFrom(expected.cells, expected.cursor, expected.mode == 7);
+    };
+    Pump(10000, [&] { return difference().empty(); }, caller);
+    if (const std::string left = difference(); !left.empty()) {
+      ADD_FAILURE_AT(caller.file, caller.line) << "the screen still differs: " << left;
+    }
   }
 
   // Pumps until nothing more has come for a while: the tail of a frame that
