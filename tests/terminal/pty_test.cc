@@ -255,10 +255,9 @@ class PtyRun {
     const auto difference = [&] {
       return terminal_.DifferenceFrom(expected.cells, expected.cursor, expected.mode == 7);
     };
-    Pump(10000, [&] { return difference().empty(); }, caller);
-    if (const std::string left = difference(); !left.empty()) {
-      ADD_FAILURE_AT(caller.file, caller.line) << "the screen still differs: " << left;
-    }
+    if (PumpAtMost(10000, [&] { return difference().empty(); })) return;
+    ADD_FAILURE_AT(caller.file, caller.line)
+        << "stalled: after 10000 ms the screen still differs: " << difference();
   }
 
   // Pumps until nothing more has come for a while: the tail of a frame that
