@@ -10,7 +10,7 @@
 function Harness(config) {
   const log = window.pcHarness = {
     running: false, exitCode: null, startMs: 0, sounds: [], presents: 0, firstPresentMs: null,
-    lastPresentMs: null, waiting: false, oscillators: 0, audio: null,
+    lastPresentMs: null, firstFrameMs: null, waiting: false, oscillators: 0, audio: null,
     nowMs() { return this.startMs ? performance.now() - this.startMs : 0; },
   };
   // The in-memory file system's number for a full disk (WASI's ENOSPC).
@@ -47,7 +47,11 @@ function Harness(config) {
         options.pcPresent.apply(this, args);
         ++log.presents;
         log.lastPresentMs = performance.now();
-        if (log.firstPresentMs === null) log.firstPresentMs = log.lastPresentMs;
+        if (log.firstPresentMs === null) {
+          log.firstPresentMs = log.lastPresentMs;
+          // The first frame that shows the program's screen.
+          requestAnimationFrame(() => { log.firstFrameMs = performance.now(); });
+        }
       },
       pcFinish(exitCode) {
         log.running = false;
