@@ -187,7 +187,8 @@ async function RunCase(browser, url, options, variant) {
       }
     }
     if (expected.exit_code >= 0) {
-      await page.waitForFunction(() => !pcHarness.running, {timeout: EndMs});
+      await page.waitForFunction(() => !pcHarness.running, {timeout: EndMs})
+          .catch(() => failures.push(`the program did not end within ${EndMs} ms of the script's end`));
     } else {
       await page.waitForFunction((atMs) => pcHarness.nowMs() >= atMs, {timeout: EndMs + script.endMs}, script.endMs);
     }
