@@ -32,7 +32,12 @@ function Harness(config) {
   }
 
   function Wrap(start) {
+    // A bell rung as the program rings it, for the cases of the speaker.
     return (options) => start(Object.assign({}, options, {
+      pcMailAddress(address) {
+        log.ring = () => options.pcSound(0, 0);
+        options.pcMailAddress.call(this, address);
+      },
       pcStart(facts) {
         // Far longer than any test: what blinks stays in its visible phase.
         if (config.freezeBlink) facts.blinkHalfMs = 1e9;

@@ -327,6 +327,7 @@ async function Main() {
       console.log(`${failures.length ? 'FAIL' : 'ok  '} ${label}${failures.length ? '\n  ' + failures.join('\n  ') : ''}`);
     };
     Report('Stop at the menu', await reach.CheckStop(browser, server.url));
+    Report('bells rung faster than they sound', await reach.CheckBellBound(browser, server.url));
     Report('the screen inside windows 390 to 1366 wide', await reach.CheckWidths(browser, server.url));
     const reader = JSON.parse(fs.readFileSync(path.join(options.expected, 'zolty_reader.json'), 'utf8'));
     Report('a screen reader\'s view of the menu and the question', await reach.CheckReader(browser, server.url, reader, CheckScreen));

@@ -208,4 +208,25 @@ async function CheckStop(browser, url) {
   }
 }
 
-module.exports = {CheckStop, Touch, StartByTouch, CheckMailLink, CheckCursorAfterEnd, CheckWidths, CheckReader};
+// Bells rung faster than they sound: one sounds and two wait, as on the
+// sound card; the rest are dropped rather than ringing on for seconds.
+async function CheckBellBound(browser, url) {
+  const page = await browser.newPage();
+  try {
+    await InstallHarness(page);
+    await page.goto(url, {waitUntil: 'load'});
+    await page.click('[data-program="zolty"]');  // the click lets Web Audio start
+    // The menu, long after the bells of its start have sounded.
+    await page.waitForFunction(() => pcHarness.nowMs() >= 4500 && pcHarness.audio, {polling: 5, timeout: EndMs});
+    const played = await page.evaluate(() => {
+      const before = pcHarness.oscillators;
+      for (let bell = 0; bell < 8; ++bell) pcHarness.ring();
+      return pcHarness.oscillators - before;
+    });
+    return played === 3 ? [] : [`8 bells rung at once played ${played} times, not 3 (one sounding, two waiting)`];
+  } finally {
+    await page.close();
+  }
+}
+
+module.exports = {CheckBellBound, CheckStop, Touch, StartByTouch, CheckMailLink, CheckCursorAfterEnd, CheckWidths, CheckReader};
