@@ -554,8 +554,8 @@
 
   // --- the page ---
 
-  if (typeof WebAssembly !== 'object') {
-    $('status').textContent = 'This browser cannot run WebAssembly, which the PC needs. ' +
+  if (typeof WebAssembly !== 'object' || !window.DecompressionStream) {
+    $('status').textContent = 'This browser cannot run WebAssembly, or unpack the PC as it arrives. ' +
         'Any current Firefox, Chromium, Safari or Edge can.';
     return;
   }
