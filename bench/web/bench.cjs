@@ -42,7 +42,7 @@ function Median(values) {
 function PageWeight(folder) {
   const rows = [];
   for (const name of fs.readdirSync(folder).sort()) {
-    if (!/\.(html|js|wasm|png)$/.test(name)) continue;
+    if (!/\.(html|js|wasm|png|gz)$/.test(name)) continue;
     const bytes = fs.readFileSync(path.join(folder, name));
     rows.push({name, bytes: bytes.length, gzip: zlib.gzipSync(bytes, {level: 9}).length});
   }
@@ -187,8 +187,8 @@ async function Main() {
 
   const total = report.weight.reduce((sum, row) => sum + row.gzip, 0);
   console.log('page weight (gzip -9):');
-  for (const row of report.weight) console.log(`  ${row.name.padEnd(12)} ${String(row.bytes).padStart(7)} B  ${String(row.gzip).padStart(7)} B`);
-  console.log(`  total        ${(total / 1024).toFixed(1)} KiB compressed (goal 300 KB)`);
+  for (const row of report.weight) console.log(`  ${row.name.padEnd(16)} ${String(row.bytes).padStart(7)} B  ${String(row.gzip).padStart(7)} B`);
+  console.log(`  total            ${(total / 1024).toFixed(1)} KiB compressed (goal 300 KB)`);
   console.log(`load to the first frame, median of ${loads} cold loads:`);
   console.log('  network             zolty    bare page  ratio  difference  goal');
   for (const [index, row] of report.loads.entries()) {
