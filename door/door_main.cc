@@ -7,6 +7,7 @@
 
 #include "cli/command_line.h"
 #include "door/door_log.h"
+#include "door/server_parent.h"
 #include "door/session.h"
 #include "door/settings.h"
 #include "door/setup_check.h"
@@ -23,6 +24,14 @@ constexpr cli::Option Options[] = {
 int RunDoor(const std::string& config_path) {
   const door::SettingsRead read = door::ReadSettings(config_path);
   door::OpenDoorLog(read.settings.log);
+  // Started any other way (su, login, a console), the caller's address in
+  // the environment is whatever the one who started it chose.
+  if (const std::string parent = door::ParentProgram(); !door::IsSshServer(parent)) {
+    door::LogLine("refused: not started by the SSH server (by " +
+                  (parent.empty() ? std::string("an unknown program") : parent) + ")");
+    std::fputs("The door opens only to callers of its SSH server.\r\n", stdout);
+    return 1;
+  }
   if (!read.error.empty()) {
     door::LogLine("refused: " + read.error);
     std::fputs("The door is closed for now. Please call again later.\r\n", stdout);

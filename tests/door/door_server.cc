@@ -70,9 +70,12 @@ std::string MatchBlock(const std::string& user, const std::string& config,
     block.replace(at, from.size(), to);
   };
   replace("Match User zolty", "Match User " + user);
-  replace("ForceCommand /usr/bin/zolty-door",
-          "ForceCommand " + (force_command.empty() ? std::string(DOOR_PATH) + " --config " + config
-                                                   : force_command));
+  replace(
+      "ForceCommand /usr/bin/zolty-door",
+      // The user's shell runs the command: exec, so that the door's parent is
+      // the server, as with the door as the login shell.
+      "ForceCommand exec " +
+          (force_command.empty() ? std::string(DOOR_PATH) + " --config " + config : force_command));
   return block;
 }
 
@@ -115,7 +118,8 @@ DoorServer::DoorServer(const DoorSetup& setup) {
   user_ = "zdoor" + std::to_string(getpid()) + "x" + root_.substr(root_.size() - 6);
   std::transform(user_.begin(), user_.end(), user_.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  Run("useradd --system --no-create-home --home-dir " + root_ + " --shell /bin/sh " + user_);
+  Run("useradd --system --no-create-home --home-dir " + root_ + " --shell " +
+      (setup.shell.empty() ? std::string("/bin/sh") : setup.shell) + " " + user_);
   // Not locked (sshd refuses a locked account even with a key), yet no
   // password; or, for an open door, the empty one.
   Run("usermod -p '" + std::string(setup.open_door ? "" : "*") + "' " + user_);

@@ -15,6 +15,7 @@ struct DoorSetup {
   std::string settings;       // extra lines for the door's settings file
   std::string force_command;  // what the server runs instead of the door (benchmarks' reference)
   bool open_door = false;     // the user has an empty password: callers need no key
+  std::string shell;          // the user's login shell; empty: /bin/sh
 };
 
 class DoorServer {

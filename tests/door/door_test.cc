@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -210,7 +211,7 @@ TEST_F(Door, ASpoolThatCannotTakeTheRequestLeavesNothingHalf) {
 }
 
 TEST_F(Door, ASessionOverItsTimeIsEndedAsZoltyEnds) {
-  DoorServer server({"wall_time_s = 3\n", ""});
+  DoorServer server({"wall_time_s = 3\n", "", false, ""});
   ASSERT_TRUE(server.Running()) << server.SshdLog();
   Caller caller(server);
   // The caller sits in the menu, or still waits for it on a slow machine.
@@ -223,7 +224,7 @@ TEST_F(Door, ASessionOverItsTimeIsEndedAsZoltyEnds) {
 }
 
 TEST_F(Door, AFullDoorSaysSoAndAFreedPlaceTakesTheNextCaller) {
-  DoorServer server({"sessions = 1\n", ""});
+  DoorServer server({"sessions = 1\n", "", false, ""});
   ASSERT_TRUE(server.Running()) << server.SshdLog();
   auto first = std::make_unique<Caller>(server);
   ASSERT_TRUE(first->PumpUntil([&] { return first->RowStartsWith(15, "Hit Enter For..."); }));
@@ -257,7 +258,7 @@ TEST_F(Door, ZoltyRunsWithinTheLimitsAndGetsNothingOfTheServer) {
     SCOPED_TRACE(c.program);
     DoorServer server({std::string("zolty = ") + c.program +
                            "\nfile_size_bytes = 8192\ncpu_time_s = 7\nprocesses = 50\n",
-                       ""});
+                       "", false, ""});
     ASSERT_TRUE(server.Running()) << server.SshdLog();
     Caller caller(server);
     ASSERT_TRUE(caller.WaitForEnd()) << caller.Received();
@@ -287,7 +288,7 @@ TEST_F(Door, ZoltyRunsWithinTheLimitsAndGetsNothingOfTheServer) {
 }
 
 TEST_F(Door, AZoltyThatCannotStartClosesTheDoorWithAWord) {
-  DoorServer server({"zolty = /nonexistent/zolty\n", ""});
+  DoorServer server({"zolty = /nonexistent/zolty\n", "", false, ""});
   ASSERT_TRUE(server.Running()) << server.SshdLog();
   Caller caller(server);
   ASSERT_TRUE(caller.WaitForEnd());
@@ -305,7 +306,7 @@ TEST_F(Door, AZoltyThatCannotStartClosesTheDoorWithAWord) {
 TEST_F(Door, AnOpenDoorLetsInACallerWithoutAKey) {
   for (const bool open : {true, false}) {
     SCOPED_TRACE(open ? "open door" : "keys only");
-    DoorServer server({"", "", open});
+    DoorServer server({"", "", open, ""});
     ASSERT_TRUE(server.Running()) << server.SshdLog();
     Caller caller(server, {"-o", "PubkeyAuthentication=no"});
     if (open) {
@@ -348,6 +349,36 @@ TEST_F(Door, NoShellNoSftpNoForwarding) {
     EXPECT_EQ(forward.Received().find("SSH-2.0"), std::string::npos) << forward.Received();
   }
   ExpectCleanEnd(server);
+}
+
+// Runs a shell command; its exit status and output.
+std::pair<int, std::string> Shell(const std::string& command) {
+  FILE* pipe = popen(command.c_str(), "r");
+  std::string out;
+  char line[512];
+  while (std::fgets(line, sizeof line, pipe) != nullptr) out += line;
+  const int status = pclose(pipe);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+// The door as the user's login shell, reached by su from a local user with
+// an address of its choosing: refused in one line, nothing recorded.
+TEST_F(Door, OnlyTheServerStartsTheDoor) {
+  DoorServer server({"", "", true, DOOR_PATH});
+  ASSERT_TRUE(server.Running()) << server.SshdLog();
+  for (const std::string& way :
+       {std::string("su ") + server.User(), "su -l " + server.User() + " -c /bin/sh",
+        "script -qec 'su " + server.User() + "' /dev/null"}) {
+    SCOPED_TRACE(way);
+    const auto [status, out] =
+        Shell("env SSH_CONNECTION='203.0.113.9 4444 127.0.0.1 22' " + way + " </dev/null 2>&1");
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_NE(out.find("The door opens only to callers of its SSH server.\r"), std::string::npos)
+        << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+  }
+  EXPECT_EQ(server.Files("new"), std::vector<std::string>{});
+  EXPECT_EQ(server.DoorLog().find("203.0.113.9"), std::string::npos) << server.DoorLog();
 }
 
 // Runs zolty-door --check; its exit status and report.

@@ -121,7 +121,8 @@ TEST(Settings, LinesOfNameAndValue) {
 }
 
 // As the login shell the door gets "-c" and the caller's command, which it
-// never reads: here a --check that would otherwise run.
+// never reads: here a --check that would otherwise run. Started by a shell,
+// not by the SSH server, the door refuses in one line.
 TEST(DoorCommandLine, TheCommandOfALoginShellIsNeverRead) {
   FILE* pipe = popen(DOOR_PATH " -c '--check --config /nonexistent' </dev/null 2>&1", "r");
   std::string out;
@@ -129,8 +130,7 @@ TEST(DoorCommandLine, TheCommandOfALoginShellIsNeverRead) {
   while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
   const int status = pclose(pipe);
   EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_NE(out.find("The door needs a terminal"), std::string::npos) << out;
-  EXPECT_EQ(out.find("missing"), std::string::npos) << out;
+  EXPECT_EQ(out, "The door opens only to callers of its SSH server.\r\n");
 }
 
 class SpoolTest : public testing::Test {
