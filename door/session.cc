@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "door/bounded_file.h"
 #include "door/caller_environment.h"
 #include "door/door_log.h"
 #include "door/request_check.h"
@@ -42,17 +43,13 @@ void RemoveLeftovers(const std::string& work, int slot) {
   }
 }
 
-// The request zolty left, if it is one whole request.
+// The request zolty left, if it is one whole request: the file itself,
+// never what a link of that name points to.
 std::optional<std::string> FinishedRequest(const std::string& directory) {
-  const fs::path path = fs::path(directory) / requester::RequestFileName;
-  std::error_code error;
-  if (!fs::is_regular_file(fs::symlink_status(path, error))) return std::nullopt;
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  std::string request = bytes.str();
-  if (!IsCompleteRequest(request)) return std::nullopt;
-  return request;
+  const FileRead read =
+      ReadBoundedFile(directory + "/" + std::string(requester::RequestFileName), RequestMaxBytes);
+  if (!read.error.empty() || !IsCompleteRequest(read.bytes)) return std::nullopt;
+  return read.bytes;
 }
 
 std::string EndText(const ZoltyOutcome& outcome, const Settings& settings) {

@@ -44,9 +44,11 @@ struct SpooledRequest {
   std::string time;  // as the side file gives it
   std::string peer;
   std::string request;  // the request file's bytes
+  std::string error;    // why they could not be read, or ""
 };
 
-// The requests of new/ (or done/), newest first.
+// The requests of new/ (or done/), newest first: only regular files, each
+// read within its bound.
 std::vector<SpooledRequest> ListRequests(const std::string& spool, std::string_view folder);
 
 // The names in a folder that begin with prefix.

@@ -46,10 +46,18 @@ std::optional<std::string> OneRequest(const std::string& spool, std::string_view
 }
 
 int List(const std::string& spool, std::string_view folder) {
-  for (const door::SpooledRequest& request : door::ListRequests(spool, folder))
+  int status = 0;
+  for (const door::SpooledRequest& request : door::ListRequests(spool, folder)) {
+    if (!request.error.empty()) {
+      std::cout.flush();
+      std::fprintf(stderr, "zolty-spool: %s\n", request.error.c_str());
+      status = 1;
+      continue;
+    }
     std::cout << request.name << '\t' << request.time << '\t' << request.peer << '\t'
               << door::AnswerText(request.request, 0) << '\n';
-  return 0;
+  }
+  return status;
 }
 
 int Read(const std::string& spool, std::string_view folder, bool raw,
@@ -64,6 +72,11 @@ int Read(const std::string& spool, std::string_view folder, bool raw,
     }
     for (const door::SpooledRequest& request : door::ListRequests(spool, folder)) {
       if (request.name != *name) continue;
+      if (!request.error.empty()) {
+        std::fprintf(stderr, "zolty-spool: %s\n", request.error.c_str());
+        status = 1;
+        continue;
+      }
       if (raw) {
         std::cout << request.request;
         continue;

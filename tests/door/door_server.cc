@@ -132,9 +132,12 @@ DoorServer::DoorServer(const DoorSetup& setup) {
   Run("ssh-keygen -q -t ed25519 -N '' -f " + root_ + "/host_key");
   Run("ssh-keygen -q -t ed25519 -N '' -f " + ClientKey());
   fs::copy_file(ClientKey() + ".pub", root_ + "/authorized_keys");
+  std::string settings = setup.settings;
+  for (auto at = settings.find("ROOT"); at != std::string::npos; at = settings.find("ROOT", at))
+    settings.replace(at, 4, root_);
   WriteFile(DoorConfig(), "spool = " + Spool() + "\nwork = " + Work() +
                               "\nzolty = " ZOLTY_PATH "\nlog = " + root_ + "/door.log\n" +
-                              setup.settings);
+                              settings);
   WriteFile(root_ + "/door.log", "");
   Run("chown " + user_ + ": " + root_ + "/door.log");
   // The privilege-separated part of the server wants its empty directory.
@@ -200,6 +203,11 @@ std::vector<pid_t> DoorServer::ServerProcesses() const {
     for (const auto& [pid, info] : processes)
       if (info.parent == family[i]) family.push_back(pid);
   return family;
+}
+
+void DoorServer::PutProgram(const std::string& name, const std::string& text) const {
+  WriteFile(root_ + "/" + name, text);
+  chmod((root_ + "/" + name).c_str(), 0755);
 }
 
 std::vector<std::string> DoorServer::Files(const std::string& folder) const {

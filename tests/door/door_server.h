@@ -12,7 +12,7 @@
 namespace door_test {
 
 struct DoorSetup {
-  std::string settings;       // extra lines for the door's settings file
+  std::string settings;       // extra lines for the door's settings file; ROOT: Root()
   std::string force_command;  // what the server runs instead of the door (benchmarks' reference)
   bool open_door = false;     // the user has an empty password: callers need no key
   std::string shell;          // the user's login shell; empty: /bin/sh
@@ -37,6 +37,9 @@ class DoorServer {
   std::string Work() const { return root_ + "/work"; }
   std::string SshdConfig() const { return root_ + "/sshd_config"; }
   std::string DoorConfig() const { return root_ + "/door.conf"; }
+
+  // A program of the test's own in Root(), for the door's user to run.
+  void PutProgram(const std::string& name, const std::string& text) const;
 
   // The files of a spool folder ("new", "tmp", "done"), sorted.
   std::vector<std::string> Files(const std::string& folder) const;

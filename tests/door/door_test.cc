@@ -351,6 +351,25 @@ TEST_F(Door, NoShellNoSftpNoForwarding) {
   ExpectCleanEnd(server);
 }
 
+// A zolty that leaves, in place of its request, a link named zolty.req to a
+// whole request elsewhere: the door takes only the file itself.
+TEST_F(Door, ALinkNamedLikeTheRequestIsNeverFollowed) {
+  const std::string request = ScriptedRequestFile(AnswersFor(4));
+  DoorServer server({"zolty = ROOT/fake_zolty\n", "", false, ""});
+  ASSERT_TRUE(server.Running()) << server.SshdLog();
+  const std::string elsewhere = server.Root() + "/elsewhere.req";
+  std::ofstream(elsewhere, std::ios::binary) << request;
+  chmod(elsewhere.c_str(), 0644);
+  server.PutProgram("fake_zolty", "#!/bin/sh\nln -s " + elsewhere + " zolty.req\n");
+  Caller caller(server);
+  ASSERT_TRUE(caller.WaitForEnd()) << caller.Received();
+  EXPECT_TRUE(
+      server.WaitForLog("zolty ended (exit status 0); no complete request, nothing spooled"))
+      << server.DoorLog();
+  EXPECT_EQ(server.Requests(), std::vector<std::string>{});
+  ExpectCleanEnd(server);
+}
+
 // Runs a shell command; its exit status and output.
 std::pair<int, std::string> Shell(const std::string& command) {
   FILE* pipe = popen(command.c_str(), "r");
