@@ -51,6 +51,10 @@ std::string CallerPeer(const char* ssh_connection, const char* ssh_client) {
   return peer.empty() ? "unknown" : peer;
 }
 
+std::string CallerAddress(const std::string& peer) {
+  return peer.substr(0, peer.find(' '));
+}
+
 std::vector<std::string> ZoltyEnvironment(const std::string& directory) {
   std::vector<std::string> environment = {
       "HOME=" + directory,

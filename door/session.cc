@@ -62,6 +62,8 @@ std::string EndText(const ZoltyOutcome& outcome, const Settings& settings) {
       return "the server ended the session";
     case ZoltyEnd::TimeLimit:
       return "over its time limit of " + std::to_string(settings.wall_time_s) + " s, ended";
+    case ZoltyEnd::Idle:
+      return "no key for " + std::to_string(settings.idle_s) + " s, ended";
   }
   return "";
 }
@@ -82,13 +84,23 @@ int RunSession(const Settings& settings) {
     LogLine("refused: the spool cannot be used: " + error);
     return 1;
   }
-  const auto slot = TakeSlot(settings.work, static_cast<long>(settings.sessions));
-  if (!slot) {
+  const SlotTaken taken =
+      TakeSlot(settings.work, static_cast<long>(settings.sessions), CallerAddress(peer),
+               static_cast<long>(settings.places_per_address));
+  if (taken.refusal == SlotRefusal::AddressFull) {
+    const std::string places = std::to_string(settings.places_per_address);
+    Tell("Your address already holds " + places +
+         " of the door's places, as many as one address may. Please call again later.");
+    LogLine("refused: the address already holds " + places + " places");
+    return 1;
+  }
+  if (!taken.slot) {
     Tell("The door is full: all " + std::to_string(settings.sessions) +
          " places are taken. Please call again later.");
     LogLine("refused: all " + std::to_string(settings.sessions) + " places are taken");
     return 1;
   }
+  const Slot* slot = &*taken.slot;
   RemoveLeftovers(settings.work, slot->number);
   std::string pattern = settings.work + "/session-" + std::to_string(slot->number) + "-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) {
@@ -126,6 +138,8 @@ int RunSession(const Settings& settings) {
 
   if (outcome.end == ZoltyEnd::TimeLimit)
     Tell("The door's time limit of " + std::to_string(settings.wall_time_s) + " s is up.");
+  if (outcome.end == ZoltyEnd::Idle)
+    Tell("No key for " + std::to_string(settings.idle_s) + " s: the door has ended the session.");
   if (lost && outcome.end != ZoltyEnd::Hangup)
     Tell(
         "Your request could not be delivered: the door's spool is full or closed. "

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -31,7 +32,7 @@ struct Limit {
 sigset_t HeldSignals() {
   sigset_t held;
   sigemptyset(&held);
-  for (const int signal : {SIGCHLD, SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGTTOU, SIGTTIN})
+  for (const int signal : {SIGCHLD, SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGTTOU, SIGTTIN, SIGIO})
     sigaddset(&held, signal);
   return held;
 }
@@ -100,6 +101,10 @@ ZoltyOutcome RunZoltyProcess(const Settings& settings, const std::string& direct
       {RLIMIT_NOFILE, 64, 64},
   };
 
+  // The terminal tells the door of every key that arrives for zolty.
+  fcntl(STDIN_FILENO, F_SETOWN, getpid());
+  fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_ASYNC);
+
   ZoltyOutcome outcome;
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) {
@@ -124,7 +129,10 @@ ZoltyOutcome RunZoltyProcess(const Settings& settings, const std::string& direct
   setpgid(child, child);
   tcsetpgrp(STDIN_FILENO, child);
 
-  auto deadline = Clock::now() + std::chrono::seconds(settings.wall_time_s);
+  const auto wall_end = Clock::now() + std::chrono::seconds(settings.wall_time_s);
+  const auto idle = std::chrono::seconds(settings.idle_s);
+  auto last_key = Clock::now();
+  auto deadline = std::min(wall_end, last_key + idle);
   bool told_to_end = false;
   bool killed = false;
   const auto tell = [&](ZoltyEnd why, int signal) {
@@ -143,14 +151,17 @@ ZoltyOutcome RunZoltyProcess(const Settings& settings, const std::string& direct
     const timespec wait = Until(deadline);
     siginfo_t info{};
     const int arrived = killed ? sigwaitinfo(&held, &info) : sigtimedwait(&held, &info, &wait);
-    if (arrived == SIGHUP) {
+    if (arrived == SIGIO) {
+      last_key = Clock::now();
+      if (!told_to_end) deadline = std::min(wall_end, last_key + idle);
+    } else if (arrived == SIGHUP) {
       tell(ZoltyEnd::Hangup, SIGHUP);
     } else if (arrived == SIGTERM || arrived == SIGINT || arrived == SIGQUIT) {
       tell(ZoltyEnd::Stopped, SIGTERM);
     } else if (arrived < 0 && errno == EAGAIN) {
       if (!told_to_end) {
         // The terminal is still there: zolty ends as its own end would.
-        tell(ZoltyEnd::TimeLimit, SIGTERM);
+        tell(Clock::now() >= wall_end ? ZoltyEnd::TimeLimit : ZoltyEnd::Idle, SIGTERM);
       } else {
         kill(-child, SIGKILL);
         killed = true;
@@ -174,6 +185,7 @@ ZoltyOutcome RunZoltyProcess(const Settings& settings, const std::string& direct
       outcome.end = ZoltyEnd::Stopped;
     }
   }
+  fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) & ~O_ASYNC);
   // Whatever is left of zolty's process group goes with it.
   kill(-child, SIGKILL);
   const auto reap_until = Clock::now() + std::chrono::seconds(1);

@@ -119,7 +119,10 @@ std::vector<std::unique_ptr<Caller>> CallMany(
   std::vector<std::unique_ptr<Caller>> callers;
   std::vector<Caller*> all;
   for (int i = 0; i < n; ++i) {
-    callers.push_back(std::make_unique<Caller>(server));
+    // Each from an address of its own, as callers of the world are.
+    callers.push_back(std::make_unique<Caller>(
+        server, std::vector<std::string>{"-b", "127.0." + std::to_string(1 + i / 250) + "." +
+                                                   std::to_string(1 + i % 250)}));
     all.push_back(callers.back().get());
   }
   door_test::PumpAll(

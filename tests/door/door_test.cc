@@ -241,6 +241,80 @@ TEST_F(Door, AFullDoorSaysSoAndAFreedPlaceTakesTheNextCaller) {
       << third.Received();
 }
 
+// One address fills no more than its share of the places (3 unless set);
+// a caller from another address still gets in.
+TEST_F(Door, OneAddressTakesNoMoreThanItsPlaces) {
+  DoorServer server;
+  ASSERT_TRUE(server.Running()) << server.SshdLog();
+  std::vector<std::unique_ptr<Caller>> callers;
+  std::vector<Caller*> all;
+  for (int n = 0; n < 8; ++n) {
+    callers.push_back(std::make_unique<Caller>(server));
+    all.push_back(callers.back().get());
+  }
+  const auto in_menu = [](Caller& caller) { return caller.RowStartsWith(15, "Hit Enter For..."); };
+  ASSERT_TRUE(PumpAll(
+      all,
+      [&] {
+        return std::all_of(callers.begin(), callers.end(),
+                           [&](const auto& caller) { return caller->Ended() || in_menu(*caller); });
+      },
+      60));
+  int inside = 0;
+  for (const auto& caller : callers) {
+    if (caller->Ended()) {
+      EXPECT_EQ(caller->Status(), 1);
+      EXPECT_NE(caller->Received().find("Your address already holds 3 of the door's places"),
+                std::string::npos)
+          << caller->Received();
+    } else {
+      ++inside;
+    }
+  }
+  EXPECT_EQ(inside, 3);
+  EXPECT_TRUE(server.WaitForLog("refused: the address already holds 3 places")) << server.DoorLog();
+  Caller other(server, {"-b", "127.0.0.2"});
+  EXPECT_TRUE(other.PumpUntil([&] { return in_menu(other); })) << other.Received();
+  // A place given back is one the address may take again.
+  for (auto& caller : callers)
+    if (!caller->Ended()) {
+      caller.reset();
+      break;
+    }
+  ASSERT_TRUE(server.WaitForLog("the caller hung up")) << server.DoorLog();
+  Caller again(server);
+  EXPECT_TRUE(again.PumpUntil([&] { return in_menu(again); })) << again.Received();
+}
+
+// A caller who sends no key for the idle time is ended as zolty's own end
+// would end it: in the menu with nothing, in the long pause with the whole
+// request, which is spooled. Typing keeps a session going past it.
+TEST_F(Door, ASessionWithNoKeyForTheIdleTimeEnds) {
+  DoorServer server({"idle_s = 4\n", "", false, ""});
+  ASSERT_TRUE(server.Running()) << server.SshdLog();
+  {
+    Caller sitting(server);
+    ASSERT_TRUE(sitting.WaitForEnd(60)) << sitting.Received();
+    EXPECT_NE(sitting.Received().find("No key for 4 s: the door has ended the session."),
+              std::string::npos);
+    EXPECT_TRUE(server.WaitForLog("no key for 4 s, ended; no complete request"))
+        << server.DoorLog();
+  }
+  const TypedAnswers answers = AnswersFor(5);
+  Caller typing(server);
+  Typist typist(typing, answers, milliseconds(20));
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(TypeUntil(typing, typist, [&] { return typist.stage() == Typist::Stage::Pause; }))
+      << typing.Received();
+  EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4))
+      << "typing went on past the idle time";
+  typist.HoldWhile([] { return true; });
+  ASSERT_TRUE(typing.WaitForEnd(60));
+  ASSERT_TRUE(server.WaitForLog("no key for 4 s, ended; request spooled as ")) << server.DoorLog();
+  EXPECT_EQ(server.Requests(), std::vector<std::string>{ScriptedRequestFile(answers)});
+  ExpectCleanEnd(server);
+}
+
 // What zolty gets from the door, seen by programs put in its place: its
 // limits (prlimit prints its own) and its environment (env prints it).
 TEST_F(Door, ZoltyRunsWithinTheLimitsAndGetsNothingOfTheServer) {
