@@ -9,10 +9,12 @@
 
 namespace door {
 
-FileRead ReadBoundedFile(const std::string& path, std::size_t max_bytes) {
+FileRead ReadBoundedFile(const std::string& path, std::size_t max_bytes, bool follow_links) {
   FileRead read;
-  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int fd = open(
+      path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (follow_links ? 0 : O_NOFOLLOW));
   if (fd < 0) {
+    read.missing = errno == ENOENT;
     read.error = path + ": " + std::strerror(errno);
     return read;
   }

@@ -10,10 +10,12 @@ namespace door {
 
 struct FileRead {
   std::string bytes;
-  std::string error;  // "" when read
+  std::string error;     // "" when read
+  bool missing = false;  // there is no such file
 };
 
-FileRead ReadBoundedFile(const std::string& path, std::size_t max_bytes);
+// follow_links: for a file of the administrator's, such as the settings.
+FileRead ReadBoundedFile(const std::string& path, std::size_t max_bytes, bool follow_links = false);
 
 // Is path itself (not what a link there points to) a regular file?
 bool IsRegularFile(const std::string& path);

@@ -19,11 +19,14 @@ enum class SlotRefusal { None, Full, AddressFull };
 struct SlotTaken {
   std::optional<Slot> slot;
   SlotRefusal refusal = SlotRefusal::None;
+  std::string previous_peer;  // who held the place last ("" for none)
 };
 
-// Takes a free place among count under work/ for a caller from address,
-// unless that address already holds per_address places.
-SlotTaken TakeSlot(const std::string& work, long count, const std::string& address,
-                   long per_address);
+// Takes a free place among count under work/ for the caller peer ("address
+// port n"), unless the address already holds per_address places.
+SlotTaken TakeSlot(const std::string& work, long count, const std::string& peer, long per_address);
+
+// Takes place number if it is free, keeping its last caller's name in it.
+SlotTaken TakeFreeSlot(const std::string& work, int number);
 
 }  // namespace door

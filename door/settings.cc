@@ -9,10 +9,14 @@
 #include <sstream>
 #include <string_view>
 
+#include "door/bounded_file.h"
 #include "door/mail_address.h"
 
 namespace door {
 namespace {
+
+// Far more than every setting with a comment.
+constexpr std::size_t SettingsMaxBytes = 65536;
 
 // What a text setting must be; what is wrong with a value, or "".
 using TextCheck = std::string (*)(std::string_view value);
@@ -127,16 +131,14 @@ SettingsRead ParseSettings(const std::string& text, const std::string& origin) {
 }
 
 SettingsRead ReadSettings(const std::string& path, bool missing_is_default) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
+  const FileRead file = ReadBoundedFile(path, SettingsMaxBytes, true);
+  if (!file.error.empty()) {
     SettingsRead read;
-    if (!missing_is_default || std::filesystem::exists(path))
-      read.error = path + ": cannot be read";
+    read.file_found = !file.missing;
+    if (!missing_is_default || !file.missing) read.error = file.error;
     return read;
   }
-  std::ostringstream text;
-  text << file.rdbuf();
-  return ParseSettings(text.str(), path);
+  return ParseSettings(file.bytes, path);
 }
 
 std::string ZoltyPath(const Settings& settings) {

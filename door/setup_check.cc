@@ -1,5 +1,6 @@
 #include "door/setup_check.h"
 
+#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,6 +12,7 @@
 #include <sstream>
 #include <vector>
 
+#include "door/door_log.h"
 #include "door/spool.h"
 
 namespace door {
@@ -135,11 +137,51 @@ void CheckSshd(Report& report, const CheckTarget& target, const passwd* user) {
     report.Item(effective[std::string(rule.keyword)] == rule.wanted, std::string(rule.meaning));
 }
 
+// Where the door's lines go when it runs as user: tried as that user.
+void CheckLog(Report& report, const Settings& settings, const passwd* user) {
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) return;
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipe_fds[0]);
+    if (user != nullptr && geteuid() == 0 &&
+        (setgid(user->pw_gid) != 0 || initgroups(user->pw_name, user->pw_gid) != 0 ||
+         setuid(user->pw_uid) != 0))
+      _exit(1);
+    const LogPlace place = OpenDoorLog(settings.log, settings.work);
+    const std::string said = place.where + "\n" + place.problem;
+    [[maybe_unused]] const ssize_t wrote = write(pipe_fds[1], said.data(), said.size());
+    _exit(0);
+  }
+  close(pipe_fds[1]);
+  std::string said;
+  char buffer[1024];
+  for (ssize_t got; (got = read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
+    said.append(buffer, static_cast<std::size_t>(got));
+  close(pipe_fds[0]);
+  if (child > 0) waitpid(child, nullptr, 0);
+  const auto line_end = said.find('\n');
+  if (line_end == std::string::npos) {
+    report.Item(false, "the log: cannot be tried as the door's user");
+    return;
+  }
+  const std::string where = said.substr(0, line_end);
+  const std::string problem = said.substr(line_end + 1);
+  if (problem.empty())
+    report.Item(true, "the log: " + where);
+  else
+    report.Item(false, "the log: " + problem + "; the lines go to " + where);
+}
+
 }  // namespace
 
-bool CheckSetup(const CheckTarget& target, std::ostream& out) {
+CheckResult CheckSetup(const CheckTarget& target, std::ostream& out) {
   Report report(out);
-  const SettingsRead read = ReadSettings(target.config_path);
+  const SettingsRead read = ReadSettings(target.config_path, !target.config_named);
+  if (!read.file_found && target.config_named) {
+    report.Item(false, "settings: " + read.error);
+    return CheckResult::NoConfig;
+  }
   if (!read.error.empty())
     report.Item(false, "settings: " + read.error);
   else if (!read.file_found)
@@ -158,8 +200,9 @@ bool CheckSetup(const CheckTarget& target, std::ostream& out) {
   for (std::string_view folder : {SpoolTmp, SpoolNew, SpoolDone})
     CheckFolder(report, "spool folder", settings.spool + "/" + std::string(folder), user);
   CheckFolder(report, "sessions' folder", settings.work, user);
+  CheckLog(report, settings, user);
   CheckSshd(report, target, user);
-  return report.AllOk();
+  return report.AllOk() ? CheckResult::Ok : CheckResult::Lacking;
 }
 
 }  // namespace door

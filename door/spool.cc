@@ -216,6 +216,29 @@ std::vector<SpooledRequest> ListRequests(const std::string& spool, std::string_v
   return requests;
 }
 
+std::string NoteMailed(const std::string& spool, std::string_view folder, const std::string& name,
+                       bool mailed) {
+  if (!IsRequestName(name)) return "'" + name + "' is not a request's name";
+  const std::string path = Path(spool, folder, name + std::string(InfoSuffix));
+  const FileRead info = ReadBoundedFile(path, InfoMaxBytes);
+  if (!info.error.empty()) return info.error;
+  std::string text;
+  std::istringstream lines(info.bytes);
+  for (std::string line; std::getline(lines, line);)
+    if (!line.starts_with("mailed: ")) text += line + "\n";
+  text += mailed ? "mailed: yes\n" : "mailed: no\n";
+  // Written whole beside it, then put in its place.
+  const std::string beside = Path(spool, SpoolTmp, name + ".mailed" + std::string(InfoSuffix));
+  unlink(beside.c_str());
+  if (std::string error = WriteNewFile(beside, text); !error.empty()) return error;
+  if (rename(beside.c_str(), path.c_str()) != 0) {
+    const std::string error = path + ": " + ErrnoText();
+    unlink(beside.c_str());
+    return error;
+  }
+  return "";
+}
+
 std::string MarkDone(const std::string& spool, const std::string& name) {
   if (!IsRequestName(name)) return "'" + name + "' is not a request's name";
   const std::string from = Path(spool, SpoolNew, name + std::string(RequestSuffix));

@@ -84,7 +84,8 @@ ZoltyOutcome RunZoltyProcess(const Settings& settings, const std::string& direct
   prctl(PR_SET_CHILD_SUBREAPER, 1);
 
   const std::string zolty = ZoltyPath(settings);
-  std::vector<std::string> environment = ZoltyEnvironment(directory);
+  std::vector<std::string> environment =
+      ZoltyEnvironment(directory, settings.lang, settings.mail_to);
   std::vector<char*> envp;
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);

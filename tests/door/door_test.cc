@@ -15,6 +15,7 @@
 #include <functional>
 #include <sstream>
 
+#include "platform/video.h"
 #include "requester/texts.h"
 #include "tests/door/caller.h"
 #include "tests/door/door_server.h"
@@ -69,16 +70,27 @@ TEST_F(Door, AWholeRequestLandsInTheSpoolAsTheScriptedRunWritesIt) {
   Typist typist(caller, answers, milliseconds(30));
   ASSERT_TRUE(TypeUntil(caller, typist, [&] { return caller.Ended(); })) << caller.Received();
   EXPECT_EQ(caller.Status(), 0);
-  // The caller's last screen is zolty's own, cell for cell: the door added nothing.
-  const pc::Snapshot end = ScriptedEndScreen(answers);
-  EXPECT_EQ(caller.terminal().DifferenceFrom(end.cells, end.cursor), "");
-  EXPECT_TRUE(caller.Shows(requester::CreditLine));
-
   ASSERT_TRUE(server.WaitForLog("zolty ended (exit status 0); request spooled as "))
       << server.DoorLog();
-  ASSERT_EQ(server.Requests(), std::vector<std::string>{expected});
   const auto files = server.Files("new");
   ASSERT_EQ(files.size(), 2u);
+  const std::string name = files[0].substr(0, files[0].size() - 5);
+  // The caller's last screen is zolty's own, cell for cell, and under it the
+  // door's one line: the request's name in the spool.
+  pc::Snapshot end = ScriptedEndScreen(answers);
+  // Everything before the door's row as zolty left it, colours too...
+  EXPECT_TRUE(caller.terminal()
+                  .DifferenceFrom(end.cells, end.cursor)
+                  .starts_with("row " + std::to_string(end.cursor.row + 1) + " column 1: "))
+      << caller.terminal().DifferenceFrom(end.cells, end.cursor);
+  // ...and on that row, in the terminal's own colours, the door's line.
+  const std::string word = "Your request was kept as " + name + ".";
+  EXPECT_EQ(caller.terminal().RowText(end.cursor.row), word + std::string(80 - word.size(), ' '));
+  EXPECT_EQ(caller.terminal().CursorRow(), end.cursor.row + 1);
+  EXPECT_EQ(caller.terminal().CursorColumn(), 0);
+  EXPECT_TRUE(caller.Shows(requester::CreditLine));
+
+  ASSERT_EQ(server.Requests(), std::vector<std::string>{expected});
   std::ifstream info(server.Spool() + "/new/" + files[0]);
   std::string time_line, peer_line;
   std::getline(info, time_line);
@@ -161,21 +173,23 @@ struct BadSpool {
   const char* name;
   const char* prepare;  // shell command run as root; SPOOL is the spool
   const char* logged;
+  const char* told;  // to the caller
 };
 
 const BadSpool BadSpools[] = {
     {"full",
      "mount -t tmpfs -o size=64k,mode=2770 tmpfs SPOOL && mkdir SPOOL/tmp SPOOL/new "
      "SPOOL/done && chown -R USER: SPOOL && (cat /dev/zero > SPOOL/filler 2>/dev/null; true)",
-     "No space left on device"},
+     "No space left on device", "Your request could not be kept: the door's disk is full."},
     {"read-only file system",
      "mount -t tmpfs -o size=1m,mode=2770 tmpfs SPOOL && mkdir SPOOL/tmp SPOOL/new SPOOL/done && "
      "chown -R USER: SPOOL && mount -o remount,ro SPOOL",
-     "Read-only file system"},
+     "Read-only file system",
+     "Your request could not be kept: the door's spool is closed for now."},
     {"no write permission",
      "mkdir SPOOL/tmp SPOOL/new SPOOL/done && chown -R USER: SPOOL && "
      "chmod 0550 SPOOL/new",
-     "Permission denied"},
+     "Permission denied", "Your request could not be kept: the door's spool is closed for now."},
 };
 
 TEST_F(Door, ASpoolThatCannotTakeTheRequestLeavesNothingHalf) {
@@ -198,7 +212,7 @@ TEST_F(Door, ASpoolThatCannotTakeTheRequestLeavesNothingHalf) {
     ASSERT_TRUE(TypeUntil(caller, typist, [&] { return caller.Ended(); })) << caller.Received();
     ASSERT_TRUE(server.WaitForLog("the request could not be spooled: ")) << server.DoorLog();
     EXPECT_NE(server.DoorLog().find(bad.logged), std::string::npos) << server.DoorLog();
-    EXPECT_NE(caller.Received().find("Your request could not be delivered"), std::string::npos);
+    EXPECT_NE(caller.Received().find(bad.told), std::string::npos) << caller.Received();
     EXPECT_EQ(server.Requests().size(), 0u);
     EXPECT_TRUE(server.WaitForNoProcesses());
     EXPECT_EQ(server.SessionLeftovers(), std::vector<std::string>{});

@@ -81,17 +81,28 @@ TEST(CallerEnvironment, ZoltyGetsThePlainTerminalNameAndNothingOfTheServer) {
   setenv("TERM", "xterm-256color", 1);
   setenv("LANG", "../../x\x1b]", 1);
   setenv("SSH_CONNECTION", "127.0.0.1 1 127.0.0.1 22", 1);
-  const auto environment = ZoltyEnvironment("/work/session-1-abc");
+  const auto environment = ZoltyEnvironment("/work/session-1-abc", "C.UTF-8", "");
   const auto has = [&](const std::string& entry) {
     return std::find(environment.begin(), environment.end(), entry) != environment.end();
   };
   EXPECT_TRUE(has("TERM=xterm-256color"));
   EXPECT_TRUE(has("HOME=/work/session-1-abc"));
   EXPECT_TRUE(has("ALSA_CONFIG_PATH=/dev/null"));
+  // The caller's LANG is no name: the door's own goes in its place.
+  EXPECT_TRUE(has("LANG=C.UTF-8"));
   for (const std::string& entry : environment) {
-    EXPECT_FALSE(entry.starts_with("LANG=")) << entry;
+    EXPECT_FALSE(entry.starts_with("LANG=../")) << entry;
     EXPECT_FALSE(entry.starts_with("SSH_")) << entry;
+    EXPECT_FALSE(entry.starts_with("ZOLTY_REQUEST_MAIL=")) << "no mail, no address";
   }
+  setenv("LANG", "de_DE.UTF-8", 1);
+  const auto mailing = ZoltyEnvironment("/w", "C.UTF-8", "artist@example.org");
+  EXPECT_NE(std::find(mailing.begin(), mailing.end(), "LANG=de_DE.UTF-8"), mailing.end());
+  EXPECT_EQ(std::count_if(mailing.begin(), mailing.end(),
+                          [](const std::string& entry) { return entry.starts_with("LANG="); }),
+            1);
+  EXPECT_NE(std::find(mailing.begin(), mailing.end(), "ZOLTY_REQUEST_MAIL=artist@example.org"),
+            mailing.end());
   unsetenv("LANG");
   unsetenv("SSH_CONNECTION");
 }
