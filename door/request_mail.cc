@@ -94,8 +94,9 @@ std::string AliasForSubject(std::string_view request) {
   return text;
 }
 
-std::string HeaderText(std::string_view text) {
-  if (IsPlainAscii(text)) return std::string(text);
+std::string HeaderText(std::string_view text, std::size_t name_size) {
+  // "Name: " and the text on one line of a mail's usual length.
+  if (IsPlainAscii(text) && name_size + 2 + text.size() <= 78) return std::string(text);
   // Encoded-words, each on a line of its own after the first.
   std::string out;
   while (!text.empty()) {
@@ -113,11 +114,11 @@ std::string ComposeMail(const MailOf& mail) {
   std::string message;
   message += "From: " + mail.from + "\n";
   message += "To: " + mail.to + "\n";
-  message += "Subject: " + HeaderText(subject) + "\n";
+  message += "Subject: " + HeaderText(subject, 7) + "\n";
   message += "Date: " + RfcDate(mail.time) + "\n";
   message += "Message-ID: <" + mail.name + "@" + mail.host + ">\n";
   message += "MIME-Version: 1.0\n";
-  message += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\n\n";
+  message += "Content-Type: multipart/mixed;\n boundary=\"" + boundary + "\"\n\n";
   message += "--" + boundary + "\n";
   message += "Content-Type: text/plain; charset=UTF-8\n";
   message += "Content-Transfer-Encoding: base64\n\n";

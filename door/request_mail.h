@@ -28,9 +28,10 @@ std::string ComposeMail(const MailOf& mail);
 // The subject's text: the alias's characters as UTF-8, control codes left out.
 std::string AliasForSubject(std::string_view request);
 
-// A header's text as it may stand in a header: plain ASCII as it is, any
-// other text as UTF-8 encoded-words, never a line break but a fold.
-std::string HeaderText(std::string_view text);
+// A header's text as it may stand after "Name: " (name_size letters): plain
+// ASCII that fits a line as it is, any other text as UTF-8 encoded-words on
+// folded lines, never a line break of its own.
+std::string HeaderText(std::string_view text, std::size_t name_size);
 
 // Hands a message to the sendmail command of the settings (its words, no
 // shell); what failed, or "".

@@ -11,15 +11,20 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 
+#include "door/request_mail.h"
+#include "door/request_text.h"
 #include "platform/video.h"
 #include "requester/texts.h"
 #include "tests/door/caller.h"
 #include "tests/door/door_server.h"
+#include "tests/door/mail_server.h"
 #include "tests/door/request_script.h"
+#include "tests/support/files.h"
 
 namespace door_test {
 namespace {
@@ -466,6 +471,167 @@ std::pair<int, std::string> Shell(const std::string& command) {
   while (std::fgets(line, sizeof line, pipe) != nullptr) out += line;
   const int status = pclose(pipe);
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+// A side file's field ("peer", "mailed"), "" when it has none.
+std::string InfoField(const DoorServer& server, const std::string& name, const std::string& field) {
+  std::ifstream info(server.Spool() + "/new/" + name + ".info");
+  for (std::string line; std::getline(info, line);)
+    if (line.starts_with(field + ": ")) return line.substr(field.size() + 2);
+  return "";
+}
+
+// The name of the one request in new/.
+std::string OnlyRequestName(const DoorServer& server) {
+  const auto files = server.Files("new");
+  return files.size() == 2 ? files[0].substr(0, files[0].size() - 5) : "";
+}
+
+// The mail as the artist's mail reader gets it, against the spool's record.
+void ExpectMailOf(const DoorServer& server, const std::string& name, const std::string& message,
+                  const std::string& request) {
+  const ReadMessage mail = ReadWithPython(message);
+  ASSERT_EQ(mail.error, "");
+  EXPECT_EQ(mail.from, "door@door.test");
+  EXPECT_EQ(mail.to, "artist@example.org");
+  EXPECT_EQ(mail.subject, "ascii request from " + door::AnswerText(request, 0));
+  EXPECT_TRUE(mail.date.ends_with(" +0000")) << mail.date;
+  EXPECT_TRUE(mail.message_id.starts_with("<" + name + "@")) << mail.message_id;
+  EXPECT_EQ(mail.body_type, "text/plain; charset=utf-8");
+  // The body as zolty-spool read shows it, the file as it is, byte for byte.
+  EXPECT_EQ(mail.body, "request: " + name + "\ntime: " + InfoField(server, name, "time") +
+                           "\npeer: " + InfoField(server, name, "peer") + "\n\n" +
+                           door::RequestAsText(request));
+  EXPECT_EQ(mail.attachment, request);
+  EXPECT_EQ(mail.attachment_type, "application/octet-stream");
+  EXPECT_EQ(mail.attachment_name, "zolty.req");
+}
+
+constexpr const char* MailSettings =
+    "mail_to = artist@example.org\nmail_from = door@door.test\n"
+    "sendmail = /usr/bin/msmtp -C ROOT/mail/msmtprc -i -t\n";
+
+// The alias in the subject: its characters as UTF-8, control codes left
+// out, one header however long or odd, as a mail reader decodes it.
+TEST(DoorMail, TheSubjectIsTheAliasInOneHeader) {
+  const struct {
+    const char* name;
+    std::string alias;  // the request's bytes, code page 437
+    std::string subject;
+  } cases[] = {
+      {"plain", "caller1", "ascii request from caller1"},
+      {"accents and PC symbols", "caf\x82 \x01\x02 \xdb\xb0",
+       "ascii request from caf\u00e9  \u2588\u2591"},
+      {"a line break and an escape", "a\nb\rc\x1b[31md", "ascii request from abc[31md"},
+      {"long and plain", std::string(200, 'x') + " y",
+       "ascii request from " + std::string(200, 'x') + " y"},
+      {"an encoded-word typed in", "=?UTF-8?B?SGk=?=", "ascii request from =?UTF-8?B?SGk=?="},
+      {"the longest, all accents", std::string(255, '\x82'),
+       "ascii request from " +
+           [] {
+             std::string text;
+             for (int i = 0; i < 255; ++i) text += "\u00e9";
+             return text;
+           }()},
+  };
+  char pattern[] = "/tmp/zolty_mail_XXXXXX";
+  const std::string folder = mkdtemp(pattern);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    door::MailOf of;
+    of.from = "door@door.test";
+    of.to = "artist@example.org";
+    of.name = "20261222T185903.000000Z-00000000";
+    of.request = "alias : " + c.alias + "\r\n";
+    of.shown = door::RequestAsText(of.request);
+    of.host = "door.test";
+    const std::string message = door::ComposeMail(of);
+    const std::string headers = message.substr(0, message.find("\n\n"));
+    std::size_t line_start = 0;
+    for (std::size_t at = 0; at <= headers.size(); ++at) {
+      if (at < headers.size() && headers[at] != '\n') {
+        const auto byte = static_cast<unsigned char>(headers[at]);
+        EXPECT_TRUE(byte >= ' ' && byte < 0x7f) << "byte " << int{byte} << " in a header";
+        continue;
+      }
+      EXPECT_LE(at - line_start, 78u) << headers.substr(line_start, at - line_start);
+      line_start = at + 1;
+    }
+    const std::string file = folder + "/message";
+    std::ofstream(file, std::ios::binary) << message;
+    const ReadMessage read = ReadWithPython(file);
+    EXPECT_EQ(read.error, "");
+    EXPECT_EQ(read.subject, c.subject);
+    EXPECT_EQ(read.attachment, of.request);
+    EXPECT_EQ(read.body, of.shown);
+  }
+  std::filesystem::remove_all(folder);
+}
+
+// A request typed through ssh reaches the artist's mailbox through a real
+// mail system; the caller is told, and zolty's closing line names the
+// address that the door mails to.
+TEST_F(Door, ARequestReachesTheArtistsMailAsItIs) {
+  if (const std::string why = MailServer::Unavailable(); !why.empty()) GTEST_SKIP() << why;
+  DoorServer server({MailSettings, "", false, ""});
+  ASSERT_TRUE(server.Running()) << server.SshdLog();
+  MailServer mail(server.Root() + "/mail", server.User());
+  ASSERT_TRUE(mail.Running()) << mail.Log();
+  const TypedAnswers answers = AnswersFor(6);
+  const std::string request = ScriptedRequestFile(answers);
+  Caller caller(server);
+  Typist typist(caller, answers, milliseconds(20));
+  ASSERT_TRUE(TypeUntil(caller, typist, [&] { return caller.Ended(); })) << caller.Received();
+  ASSERT_TRUE(server.WaitForLog(" mailed to artist@example.org")) << server.DoorLog();
+  const std::string name = OnlyRequestName(server);
+  ASSERT_NE(name, "");
+  EXPECT_NE(caller.Received().find("email this to artist@example.org, or some shit"),
+            std::string::npos);
+  EXPECT_NE(caller.Received().find("Your request was kept and mailed as " + name + "."),
+            std::string::npos)
+      << caller.Received();
+  EXPECT_EQ(InfoField(server, name, "mailed"), "yes");
+  ASSERT_TRUE(mail.WaitForMessages(1)) << mail.Log();
+  ExpectMailOf(server, name, mail.Delivered().front(), request);
+  std::printf("[ mail     ] as delivered:\n%s\n",
+              testing_support::ReadWholeFile(mail.Delivered().front()).c_str());
+  ExpectCleanEnd(server);
+}
+
+// A mail that fails leaves the request kept and noted so; the artist's
+// zolty-spool mail sends it again.
+TEST_F(Door, AMailThatFailsIsNotedAndSentAgainByTheArtist) {
+  if (const std::string why = MailServer::Unavailable(); !why.empty()) GTEST_SKIP() << why;
+  DoorServer server({"mail_to = artist@example.org\nsendmail = /bin/false\n", "", false, ""});
+  ASSERT_TRUE(server.Running()) << server.SshdLog();
+  MailServer mail(server.Root() + "/mail", server.User());
+  ASSERT_TRUE(mail.Running()) << mail.Log();
+  const TypedAnswers answers = AnswersFor(7);
+  Caller caller(server);
+  Typist typist(caller, answers, milliseconds(20));
+  ASSERT_TRUE(TypeUntil(caller, typist, [&] { return caller.Ended(); })) << caller.Received();
+  ASSERT_TRUE(
+      server.WaitForLog(" could not be mailed to artist@example.org: /bin/false failed "
+                        "(exit status 1) (zolty-spool mail "))
+      << server.DoorLog();
+  const std::string name = OnlyRequestName(server);
+  ASSERT_NE(name, "");
+  EXPECT_NE(caller.Received().find("Your request was kept as " + name + "."), std::string::npos)
+      << caller.Received();
+  EXPECT_EQ(InfoField(server, name, "mailed"), "no");
+
+  std::ofstream(server.Root() + "/artist.conf")
+      << "spool = " << server.Spool() << "\n"
+      << std::string(MailSettings)
+             .replace(std::string(MailSettings).find("ROOT"), 4, server.Root());
+  const auto [status, out] =
+      Shell("runuser -u " + server.User() + " -- " + SPOOL_TOOL_PATH + " --config " +
+            server.Root() + "/artist.conf mail " + name.substr(0, 20) + " 2>&1");
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_EQ(out, "mailed: " + name + " to artist@example.org\n");
+  ASSERT_TRUE(mail.WaitForMessages(1)) << mail.Log();
+  ExpectMailOf(server, name, mail.Delivered().front(), ScriptedRequestFile(answers));
+  EXPECT_EQ(InfoField(server, name, "mailed"), "yes");
 }
 
 // The door as the user's login shell, reached by su from a local user with
