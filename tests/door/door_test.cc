@@ -634,6 +634,56 @@ TEST_F(Door, AMailThatFailsIsNotedAndSentAgainByTheArtist) {
   EXPECT_EQ(InfoField(server, name, "mailed"), "yes");
 }
 
+// The door killed in the long pause leaves the whole request in its
+// session's folder: the next session in that place, or zolty-door --recover
+// at the server's start, spools it for its caller, with a line in the log.
+TEST_F(Door, AWholeRequestLeftByAKilledDoorIsSpooled) {
+  const TypedAnswers answers = AnswersFor(8);
+  const std::string expected = ScriptedRequestFile(answers);
+  for (const bool by_recover : {false, true}) {
+    SCOPED_TRACE(by_recover ? "zolty-door --recover" : "the next session");
+    DoorServer server({"sessions = 1\n", "", false, ""});
+    ASSERT_TRUE(server.Running()) << server.SshdLog();
+    std::string peer;
+    {
+      Caller caller(server);
+      Typist typist(caller, answers, milliseconds(20));
+      ASSERT_TRUE(TypeUntil(caller, typist, [&] { return typist.stage() == Typist::Stage::Pause; }))
+          << caller.Received();
+      for (const pid_t pid : server.UserProcesses()) {
+        std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name == "zolty-door") kill(pid, SIGKILL);
+      }
+      ASSERT_TRUE(caller.WaitForEnd());
+    }
+    ASSERT_TRUE(server.WaitForNoProcesses());
+    ASSERT_EQ(server.SessionLeftovers().size(), 1u) << "the killed session's folder";
+    EXPECT_EQ(server.Requests(), std::vector<std::string>{});
+    if (by_recover) {
+      const auto [status, out] =
+          Shell("runuser -u " + server.User() + " -- " DOOR_PATH " --recover --config " +
+                server.DoorConfig() + " 2>&1");
+      EXPECT_EQ(status, 0) << out;
+      EXPECT_EQ(out, "");
+    } else {
+      Caller next(server);
+      ASSERT_TRUE(next.PumpUntil([&] { return next.RowStartsWith(15, "Hit Enter For..."); }));
+    }
+    ASSERT_TRUE(
+        server.WaitForLog("the request of a session cut short in place 0 (a caller from "
+                          "127.0.0.1 port "))
+        << server.DoorLog();
+    EXPECT_TRUE(server.WaitForLog(") recovered; request spooled as ")) << server.DoorLog();
+    EXPECT_EQ(server.Requests(), std::vector<std::string>{expected});
+    EXPECT_TRUE(InfoField(server, OnlyRequestName(server), "peer").starts_with("127.0.0.1 port "));
+    if (by_recover) {
+      EXPECT_EQ(server.SessionLeftovers(), std::vector<std::string>{});
+    }
+  }
+}
+
 // The door as the user's login shell, reached by su from a local user with
 // an address of its choosing: refused in one line, nothing recorded.
 TEST_F(Door, OnlyTheServerStartsTheDoor) {
@@ -655,9 +705,11 @@ TEST_F(Door, OnlyTheServerStartsTheDoor) {
 }
 
 // Runs zolty-door --check; its exit status and report.
-std::pair<int, std::string> Check(const DoorServer& server, const std::string& sshd_config) {
-  const std::string command = std::string(DOOR_PATH) + " --check --config " + server.DoorConfig() +
-                              " --user " + server.User() + " --sshd-config " + sshd_config;
+std::pair<int, std::string> Check(const DoorServer& server, const std::string& sshd_config,
+                                  const std::string& config = "") {
+  const std::string command = std::string(DOOR_PATH) + " --check --config " +
+                              (config.empty() ? server.DoorConfig() : config) + " --user " +
+                              server.User() + " --sshd-config " + sshd_config;
   FILE* pipe = popen(command.c_str(), "r");
   std::string report;
   char line[512];
@@ -691,6 +743,56 @@ TEST_F(Door, CheckReportsWhatTheSetUpLacks) {
   for (const char* lack : {"missing  the door as the only command", "missing  no forwarding",
                            "missing  no ~/.ssh/rc", "missing  spool " /* readable by others */})
     EXPECT_NE(bare_report.find(lack), std::string::npos) << lack << "\n" << bare_report;
+}
+
+// The door's log as the door's user would write it: a file it cannot open,
+// or no system log, is reported with where the lines go instead (never the
+// caller's terminal); settings named that do not exist are an error.
+TEST_F(Door, CheckReportsALogThatCannotBeWrittenAndMissingSettings) {
+  DoorServer server({"", "", false, ""});
+  ASSERT_TRUE(server.Running()) << server.SshdLog();
+  const std::string settings = testing_support::ReadWholeFile(server.DoorConfig());
+  const std::string fallback = "the lines go to ";
+  const struct {
+    const char* name;
+    std::string log;
+    std::string reported;
+  } cases[] = {
+      {"a file in a folder that is not there", "/nonexistent/door.log",
+       "missing  the log: the log /nonexistent/door.log cannot be opened: No such file or "
+       "directory; " +
+           fallback},
+      {"a file the door's user may not write", server.Root() + "/root_only.log",
+       "missing  the log: the log " + server.Root() +
+           "/root_only.log cannot be opened: Permission denied; " + fallback},
+      {"the system log", "",
+       access("/dev/log", F_OK) == 0 ? "ok       the log: the system log (/dev/log)"
+                                     : "missing  the log: no system log (/dev/log); " + fallback},
+  };
+  std::ofstream(server.Root() + "/root_only.log") << "";
+  chmod((server.Root() + "/root_only.log").c_str(), 0600);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string config = server.Root() + "/log_case.conf";
+    std::ofstream(config) << settings << "log = " << c.log << "\n";
+    const auto [status, report] = Check(server, server.SshdConfig(), config);
+    EXPECT_NE(report.find(c.reported), std::string::npos) << report;
+    EXPECT_EQ(status, c.reported.starts_with("ok") ? status : 1);
+  }
+  // A session with a log it cannot open: the caller sees none of it.
+  std::ofstream(server.DoorConfig(), std::ios::app) << "log = /nonexistent/door.log\n";
+  Caller caller(server);
+  ASSERT_TRUE(caller.PumpUntil([&] { return caller.RowStartsWith(15, "Hit Enter For..."); }))
+      << caller.Received();
+  EXPECT_EQ(caller.Received().find("cannot be opened"), std::string::npos);
+  EXPECT_EQ(caller.Received().find("logging here"), std::string::npos);
+
+  const auto [status, report] = Check(server, server.SshdConfig(), "/nonexistent/zolty-door.conf");
+  EXPECT_EQ(status, 2) << report;
+  EXPECT_NE(report.find("missing  settings: /nonexistent/zolty-door.conf: No such file"),
+            std::string::npos)
+      << report;
+  EXPECT_EQ(report.find("the defaults hold"), std::string::npos) << report;
 }
 
 }  // namespace
