@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "door/caller_environment.h"
+#include "door/confinement.h"
+#include "door/door_log.h"
 
 namespace door {
 namespace {
@@ -40,7 +42,8 @@ sigset_t HeldSignals() {
 // In the child, between fork and exec: only async-signal-safe calls.
 [[noreturn]] void StartZolty(const std::string& zolty, const std::string& directory,
                              char* const* argv, char* const* envp, const std::vector<Limit>& limits,
-                             pid_t door, const sigset_t& before, int report_fd) {
+                             const Confinement& confinement, pid_t door, const sigset_t& before,
+                             int report_fd) {
   setpgid(0, 0);
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != door) _exit(126);
@@ -49,6 +52,11 @@ sigset_t HeldSignals() {
   for (const Limit& limit : limits) {
     const rlimit value{limit.soft, limit.hard};
     setrlimit(limit.resource, &value);
+  }
+  if (!ConfineSelf(confinement)) {
+    const int error = errno;
+    [[maybe_unused]] const ssize_t wrote = write(report_fd, &error, sizeof error);
+    _exit(126);
   }
   signal(SIGPIPE, SIG_DFL);
   sigprocmask(SIG_SETMASK, &before, nullptr);
@@ -94,13 +102,16 @@ ZoltyOutcome RunZoltyProcess(const Settings& settings, const std::string& direct
   const auto file_size = static_cast<rlim_t>(settings.file_size_bytes);
   const auto cpu = static_cast<rlim_t>(settings.cpu_time_s);
   const auto processes = static_cast<rlim_t>(ProcessLimit(settings));
+  const auto memory = static_cast<rlim_t>(settings.memory_bytes);
   const std::vector<Limit> limits = {
       {RLIMIT_FSIZE, file_size, file_size},
       {RLIMIT_CPU, cpu, cpu + 5},
       {RLIMIT_NPROC, processes, processes},
       {RLIMIT_CORE, 0, 0},
       {RLIMIT_NOFILE, 64, 64},
+      {RLIMIT_AS, memory, memory},
   };
+  Confinement confinement = PrepareConfinement(directory, zolty);
 
   // The terminal tells the door of every key that arrives for zolty.
   fcntl(STDIN_FILENO, F_SETOWN, getpid());
@@ -110,12 +121,15 @@ ZoltyOutcome RunZoltyProcess(const Settings& settings, const std::string& direct
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) {
     outcome.start_error = errno;
+    CloseConfinement(confinement);
     return outcome;
   }
   const pid_t door = getpid();
   const pid_t child = fork();
-  if (child == 0) StartZolty(zolty, directory, argv, envp.data(), limits, door, before, report[1]);
+  if (child == 0)
+    StartZolty(zolty, directory, argv, envp.data(), limits, confinement, door, before, report[1]);
   close(report[1]);
+  CloseConfinement(confinement);
   if (child < 0) {
     outcome.start_error = errno;
     close(report[0]);
@@ -127,6 +141,7 @@ ZoltyOutcome RunZoltyProcess(const Settings& settings, const std::string& direct
   }
   close(report[0]);
   outcome.start_error = exec_error;
+  if (exec_error == 0) LogLine("zolty started with " + confinement.summary);
   setpgid(child, child);
   tcsetpgrp(STDIN_FILENO, child);
 

@@ -206,6 +206,8 @@ std::vector<pid_t> DoorServer::ServerProcesses() const {
 }
 
 void DoorServer::PutProgram(const std::string& name, const std::string& text) const {
+  fs::create_directories(fs::path(root_ + "/" + name).parent_path());
+  chmod(fs::path(root_ + "/" + name).parent_path().c_str(), 0755);
   WriteFile(root_ + "/" + name, text);
   chmod((root_ + "/" + name).c_str(), 0755);
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -342,9 +343,10 @@ TEST_F(Door, ZoltyRunsWithinTheLimitsAndGetsNothingOfTheServer) {
     std::vector<std::string> shown;   // each a row of the screen holds
     std::vector<std::string> absent;  // no row holds
   } cases[] = {
-      {"/usr/bin/prlimit", {"CORE ", "CPU ", "FSIZE ", "NOFILE ", "NPROC "}, {}},
+      {"/usr/bin/prlimit", {"AS ", "CORE ", "CPU ", "FSIZE ", "NOFILE ", "NPROC "}, {}},
       {"/usr/bin/env",
-       {"TERM=xterm-256color", "HOME=", "ALSA_CONFIG_PATH=/dev/null", "LC_ALL=C.UTF-8"},
+       {"TERM=xterm-256color", "HOME=", "ALSA_CONFIG_PATH=/dev/null", "LC_ALL=C.UTF-8",
+        "LANG=C.UTF-8"},
        {"SSH_", "USER=", "MAIL="}},
   };
   for (const auto& c : cases) {
@@ -373,11 +375,71 @@ TEST_F(Door, ZoltyRunsWithinTheLimitsAndGetsNothingOfTheServer) {
       EXPECT_EQ(limits("NPROC"), "50 50");
       EXPECT_EQ(limits("CORE"), "0 0");
       EXPECT_EQ(limits("NOFILE"), "64 64");
+      EXPECT_EQ(limits("AS"), "268435456 268435456");
     }
     EXPECT_TRUE(server.WaitForLog("zolty ended (exit status 0); no complete request"))
         << server.DoorLog();
     ExpectCleanEnd(server);
   }
+}
+
+// This kernel's Landlock version; 0 for none.
+long LandlockVersion() {
+  return std::max(0L, syscall(__NR_landlock_create_ruleset, nullptr, 0, 1U /* the version */));
+}
+
+// A program in zolty's place tries what a zolty taken over by a caller
+// might: its own folder is all it may write, the spool and the door are out
+// of its reach, and a second session's cannot read the first's.
+TEST_F(Door, ZoltyIsConfinedToItsFolder) {
+  DoorServer server({"zolty = ROOT/bin/zolty\n", "", false, ""});
+  ASSERT_TRUE(server.Running()) << server.SshdLog();
+  const std::string spool = server.Spool();
+  server.PutProgram("bin/zolty",
+                    "#!/bin/sh\n"
+                    "for p in /proc/[0-9]*; do\n"
+                    "  [ \"$(cat $p/comm 2>/dev/null)\" = sleep ] && other=$p\n"
+                    "done\n"
+                    "[ -z \"$other\" ] && exec sleep 60\n"
+                    "grep NoNewPrivs /proc/self/status | tr -d ' \\t'\n"
+                    "touch own && echo 'own folder: written'\n"
+                    "touch " +
+                        spool +
+                        "/new/x 2>/dev/null && echo 'spool: written'\n"
+                        "ls " +
+                        spool +
+                        "/new >/dev/null 2>&1 && echo 'spool: listed'\n"
+                        "cat /proc/$PPID/environ >/dev/null 2>&1 && echo 'door: read'\n"
+                        "cat $other/environ >/dev/null 2>&1 && echo 'other session: read'\n"
+                        "kill -0 ${other#/proc/} 2>/dev/null && echo 'other session: signalled'\n"
+                        "echo done\n");
+  Caller first(server);
+  ASSERT_TRUE(first.PumpUntil([&] {
+    for (const pid_t pid : server.UserProcesses()) {
+      std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+      std::string name;
+      std::getline(comm, name);
+      if (name == "sleep") return true;
+    }
+    return false;
+  }));
+  Caller second(server);
+  ASSERT_TRUE(second.WaitForEnd()) << second.Received();
+  const std::string& said = second.Received();
+  EXPECT_NE(said.find("NoNewPrivs:1"), std::string::npos) << said;
+  EXPECT_NE(said.find("own folder: written"), std::string::npos) << said;
+  EXPECT_NE(said.find("done"), std::string::npos) << said;
+  EXPECT_TRUE(server.WaitForLog("zolty started with no new privileges")) << server.DoorLog();
+  if (LandlockVersion() < 1) GTEST_SKIP() << "no Landlock in this kernel: the limits alone hold";
+  for (const char* reached :
+       {"spool: written", "spool: listed", "door: read", "other session: read"})
+    EXPECT_EQ(said.find(reached), std::string::npos) << reached;
+  // Signals kept within the session where the kernel can (Landlock 6 on).
+  if (LandlockVersion() >= 6) {
+    EXPECT_EQ(said.find("other session: signalled"), std::string::npos);
+  }
+  EXPECT_EQ(server.Files("new"), std::vector<std::string>{});
+  EXPECT_TRUE(server.WaitForLog("Landlock ")) << server.DoorLog();
 }
 
 TEST_F(Door, AZoltyThatCannotStartClosesTheDoorWithAWord) {
@@ -448,12 +510,12 @@ TEST_F(Door, NoShellNoSftpNoForwarding) {
 // whole request elsewhere: the door takes only the file itself.
 TEST_F(Door, ALinkNamedLikeTheRequestIsNeverFollowed) {
   const std::string request = ScriptedRequestFile(AnswersFor(4));
-  DoorServer server({"zolty = ROOT/fake_zolty\n", "", false, ""});
+  DoorServer server({"zolty = ROOT/bin/fake_zolty\n", "", false, ""});
   ASSERT_TRUE(server.Running()) << server.SshdLog();
   const std::string elsewhere = server.Root() + "/elsewhere.req";
   std::ofstream(elsewhere, std::ios::binary) << request;
   chmod(elsewhere.c_str(), 0644);
-  server.PutProgram("fake_zolty", "#!/bin/sh\nln -s " + elsewhere + " zolty.req\n");
+  server.PutProgram("bin/fake_zolty", "#!/bin/sh\nln -s " + elsewhere + " zolty.req\n");
   Caller caller(server);
   ASSERT_TRUE(caller.WaitForEnd()) << caller.Received();
   EXPECT_TRUE(
