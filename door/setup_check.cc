@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <map>
 #include <sstream>
 #include <vector>
@@ -35,6 +36,9 @@ constexpr std::array<SshdRule, 8> SshdRules = {{
     {"permittunnel", "no", "no tunnels (PermitTunnel no)"},
     {"permituserrc", "no", "no ~/.ssh/rc (PermitUserRC no)"},
 }};
+
+constexpr const char* DoorSshdConfig = "/etc/ssh/sshd_zolty_config";
+constexpr const char* HostSshdConfig = "/etc/ssh/sshd_config";
 
 class Report {
  public:
@@ -106,20 +110,62 @@ void CheckFolder(Report& report, const std::string& what, const std::string& pat
   report.Item(true, what + " " + path);
 }
 
-void CheckSshd(Report& report, const CheckTarget& target, const passwd* user) {
+long Number(const std::string& text) {
+  long number = -1;
+  std::from_chars(text.data(), text.data() + text.size(), number);
+  return number;
+}
+
+// The server's limits as the door needs them: room for its callers to log
+// in, a bound on one address's logins and on the time of a login and of an
+// unused connection, a frozen client let go within a minute, host keys of
+// its own.
+void CheckSizing(Report& report, std::map<std::string, std::string>& effective,
+                 const Settings& settings) {
+  const std::string port = effective["port"];
+  report.Note("the server's port " + (port.empty() ? std::string("?") : port));
+  const std::string startups = effective["maxstartups"];
+  report.Item(Number(startups) >= settings.sessions, "MaxStartups " + startups + ": room for " +
+                                                         std::to_string(settings.sessions) +
+                                                         " callers logging in at once");
+  const long per_source = Number(effective["persourcemaxstartups"]);
+  report.Item(per_source > 0 && per_source <= 10,
+              "PerSourceMaxStartups " + effective["persourcemaxstartups"] +
+                  ": one address's logins under way bounded (at most 10)");
+  const long grace = Number(effective["logingracetime"]);
+  report.Item(grace > 0 && grace <= 30,
+              "LoginGraceTime " + effective["logingracetime"] + ": a login within 30 s");
+  const long unused = Number(effective["unusedconnectiontimeout"]);
+  report.Item(unused > 0 && unused <= 60, "UnusedConnectionTimeout " +
+                                              effective["unusedconnectiontimeout"] +
+                                              ": a connection without a session let go in 60 s");
+  const long interval = Number(effective["clientaliveinterval"]);
+  const long count = Number(effective["clientalivecountmax"]);
+  report.Item(interval > 0 && count > 0 && interval * count <= 60,
+              "ClientAliveInterval " + effective["clientaliveinterval"] + ", ClientAliveCountMax " +
+                  effective["clientalivecountmax"] + ": a frozen client let go within 60 s");
+  const std::string keys = effective["hostkey"];
+  report.Item(!keys.empty() && keys.find("/etc/ssh/ssh_host_") == std::string::npos,
+              "host keys of its own (" + keys + ")");
+}
+
+void CheckSshd(Report& report, const CheckTarget& target, const passwd* user,
+               const Settings& settings) {
   if (geteuid() != 0) {
     report.Note("the server's settings are checked only as root");
     return;
   }
   std::vector<std::string> words = {target.sshd, "-T", "-C",
                                     "user=" + target.user + ",host=localhost,addr=127.0.0.1"};
-  if (!target.sshd_config.empty()) {
-    words.push_back("-f");
-    words.push_back(target.sshd_config);
-  }
+  // The door's own server where it is installed, else the host's.
+  const std::string config = !target.sshd_config.empty()         ? target.sshd_config
+                             : access(DoorSshdConfig, F_OK) == 0 ? DoorSshdConfig
+                                                                 : HostSshdConfig;
+  words.push_back("-f");
+  words.push_back(config);
   const auto output = user == nullptr ? std::nullopt : Capture(words);
   if (!output) {
-    report.Item(false, "the server's settings: " + target.sshd + " -T failed");
+    report.Item(false, "the server's settings: " + target.sshd + " -T -f " + config + " failed");
     return;
   }
   std::map<std::string, std::string> effective;
@@ -127,8 +173,13 @@ void CheckSshd(Report& report, const CheckTarget& target, const passwd* user) {
   std::string line;
   while (std::getline(lines, line)) {
     const auto blank = line.find(' ');
-    if (blank != std::string::npos) effective[line.substr(0, blank)] = line.substr(blank + 1);
+    if (blank == std::string::npos) continue;
+    std::string& value = effective[line.substr(0, blank)];
+    // Keywords given more than once (host keys) keep every value.
+    value += (value.empty() ? "" : " ") + line.substr(blank + 1);
   }
+  report.Item(true, "the server's settings: " + target.sshd + " -T -f " + config);
+  CheckSizing(report, effective, settings);
   const std::string forced = effective["forcecommand"];
   report.Item(forced.find("zolty-door") != std::string::npos,
               "the door as the only command (ForceCommand zolty-door in a Match User " +
@@ -201,7 +252,7 @@ CheckResult CheckSetup(const CheckTarget& target, std::ostream& out) {
     CheckFolder(report, "spool folder", settings.spool + "/" + std::string(folder), user);
   CheckFolder(report, "sessions' folder", settings.work, user);
   CheckLog(report, settings, user);
-  CheckSshd(report, target, user);
+  CheckSshd(report, target, user, settings);
   return report.AllOk() ? CheckResult::Ok : CheckResult::Lacking;
 }
 

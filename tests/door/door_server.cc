@@ -14,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -60,7 +61,16 @@ bool Accepts(int port) {
   return connected;
 }
 
-// The door's block as shipped, for this test's user and build.
+// The command the server forces, for this test's build. The user's shell
+// runs it: exec, so that the door's parent is the server, as with the door
+// as the login shell.
+std::string Forced(const std::string& config, const std::string& force_command) {
+  return "ForceCommand exec " +
+         (force_command.empty() ? std::string(DOOR_PATH) + " --config " + config : force_command);
+}
+
+// The door's block as shipped for appending to a host's server, for this
+// test's user and build.
 std::string MatchBlock(const std::string& user, const std::string& config,
                        const std::string& force_command) {
   std::string block = testing_support::ReadWholeFile(DOOR_SOURCE_DIR "/sshd_match.conf");
@@ -70,13 +80,41 @@ std::string MatchBlock(const std::string& user, const std::string& config,
     block.replace(at, from.size(), to);
   };
   replace("Match User zolty", "Match User " + user);
-  replace(
-      "ForceCommand /usr/bin/zolty-door",
-      // The user's shell runs the command: exec, so that the door's parent is
-      // the server, as with the door as the login shell.
-      "ForceCommand exec " +
-          (force_command.empty() ? std::string(DOOR_PATH) + " --config " + config : force_command));
+  replace("ForceCommand /usr/bin/zolty-door", Forced(config, force_command));
   return block;
+}
+
+// The door's own server as shipped, every setting as it is but where this
+// test's server must differ: its port on loopback, its host key, its user,
+// its build's door and the test's key for callers.
+std::string InstanceConfig(const std::string& user, const std::string& root, int port,
+                           const std::string& config, const std::string& force_command) {
+  const std::string shipped = testing_support::ReadWholeFile(DOOR_SOURCE_DIR "/sshd_zolty_config");
+  const std::pair<std::string, std::string> changes[] = {
+      {"Port ", "Port " + std::to_string(port) + "\nListenAddress 127.0.0.1"},
+      {"HostKey ", "HostKey " + root + "/host_key"},
+      {"PidFile ", "PidFile none"},
+      {"AllowUsers ", "AllowUsers " + user},
+      {"Match User zolty",
+       "StrictModes no\nAuthorizedKeysFile " + root + "/authorized_keys\nMatch User " + user},
+      {"    ForceCommand ", "    " + Forced(config, force_command)},
+  };
+  std::string text;
+  std::vector<bool> made(std::size(changes), false);
+  std::istringstream lines(shipped);
+  for (std::string line; std::getline(lines, line);) {
+    bool changed = false;
+    for (std::size_t i = 0; i < std::size(changes); ++i) {
+      if (!line.starts_with(changes[i].first)) continue;
+      // A second host key of the same kind of line: the test has one.
+      if (!made[i]) text += changes[i].second + "\n";
+      made[i] = changed = true;
+    }
+    if (!changed) text += line + "\n";
+  }
+  for (std::size_t i = 0; i < std::size(changes); ++i)
+    if (!made[i]) throw std::runtime_error("no '" + changes[i].first + "' in sshd_zolty_config");
+  return text;
 }
 
 struct ProcessInfo {
@@ -142,21 +180,26 @@ DoorServer::DoorServer(const DoorSetup& setup) {
   Run("chown " + user_ + ": " + root_ + "/door.log");
   // The privilege-separated part of the server wants its empty directory.
   fs::create_directories("/run/sshd");
+  appended_block_ = setup.appended_block;
   Start(setup.force_command);
 }
 
 void DoorServer::Start(const std::string& force_command) {
   for (int attempt = 0; attempt < 5 && sshd_ < 0; ++attempt) {
     port_ = FreePort();
-    WriteFile(SshdConfig(),
-              "Port " + std::to_string(port_) + "\nListenAddress 127.0.0.1\nHostKey " + root_ +
-                  "/host_key\nPidFile none\nUsePAM no\nStrictModes no\nAuthorizedKeysFile " +
-                  root_ +
-                  "/authorized_keys\nKbdInteractiveAuthentication no\n"
-                  "MaxStartups 400\nMaxAuthTries 3\nLoginGraceTime 60\nAcceptEnv LANG LC_*\n"
-                  "AllowUsers " +
-                  user_ + "\nSubsystem sftp internal-sftp\n" +
-                  MatchBlock(user_, DoorConfig(), force_command));
+    // The door's own server as shipped, or a host's server with the block
+    // appended, the other way.
+    WriteFile(SshdConfig(), appended_block_
+                                ? "Port " + std::to_string(port_) +
+                                      "\nListenAddress 127.0.0.1\nHostKey " + root_ +
+                                      "/host_key\nPidFile none\nUsePAM no\nStrictModes no\n"
+                                      "AuthorizedKeysFile " +
+                                      root_ +
+                                      "/authorized_keys\nKbdInteractiveAuthentication no\n"
+                                      "AcceptEnv LANG LC_*\nAllowUsers " +
+                                      user_ + "\nSubsystem sftp internal-sftp\n" +
+                                      MatchBlock(user_, DoorConfig(), force_command)
+                                : InstanceConfig(user_, root_, port_, DoorConfig(), force_command));
     const pid_t child = fork();
     if (child == 0) {
       setsid();

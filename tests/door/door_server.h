@@ -1,6 +1,7 @@
-// A real OpenSSH server on 127.0.0.1, started for one test: a free port, a
-// throw-away host key, a user of its own with a key for its callers, and the
-// door's block from door/sshd_match.conf with the door's settings. Needs
+// A real OpenSSH server on 127.0.0.1, started for one test: the door's own
+// server as shipped (door/sshd_zolty_config) with a free port, a throw-away
+// host key, a user of its own with a key for its callers, and the door's
+// settings; or a host's server with door/sshd_match.conf appended. Needs
 // root (the server and the user); everything goes when it is destroyed.
 #pragma once
 
@@ -16,6 +17,9 @@ struct DoorSetup {
   std::string force_command;  // what the server runs instead of the door (benchmarks' reference)
   bool open_door = false;     // the user has an empty password: callers need no key
   std::string shell;          // the user's login shell; empty: /bin/sh
+  // A host's own server with the door's block appended, instead of the
+  // door's own server as shipped.
+  bool appended_block = false;
 };
 
 class DoorServer {
@@ -72,6 +76,7 @@ class DoorServer {
   unsigned user_id_ = 0;
   int port_ = 0;
   pid_t sshd_ = -1;
+  bool appended_block_ = false;
 };
 
 }  // namespace door_test
