@@ -179,7 +179,7 @@ int main(int argc, char** argv) {
 
   Figures door;
   {
-    DoorServer server({"sessions = " + std::to_string(n + 10) + "\n", "", false, ""});
+    DoorServer server({"sessions = " + std::to_string(n + 10) + "\n", "", false, "", false, false});
     door = Measure(server, n, {"zolty-door", "zolty"}, in_menu, [&](Caller& typist) {
       door_test::Typist typing(typist, door_test::AnswersFor(0), std::chrono::milliseconds(10));
       typist.PumpUntil(
@@ -193,7 +193,7 @@ int main(int argc, char** argv) {
   Figures plain;
   {
     // The reference: cat behind the same block, its terminal echoing.
-    DoorServer server({"", "/bin/cat", false, ""});
+    DoorServer server({"", "/bin/cat", false, "", false, false});
     plain = Measure(
         server, n, {"cat"},
         [&](const std::vector<std::unique_ptr<Caller>>&) { return Running(server, "cat") >= n; },

@@ -16,10 +16,13 @@ struct DoorSetup {
   std::string settings;       // extra lines for the door's settings file; ROOT: Root()
   std::string force_command;  // what the server runs instead of the door (benchmarks' reference)
   bool open_door = false;     // the user has an empty password: callers need no key
-  std::string shell;          // the user's login shell; empty: /bin/sh
+  std::string shell;          // the user's login shell; empty: /bin/sh; DOOR: Door()
   // A host's own server with the door's block appended, instead of the
   // door's own server as shipped.
   bool appended_block = false;
+  // The server sees the door's settings as /etc/zolty-door.conf (in a
+  // mount namespace of its own), as the door run as the login shell reads them.
+  bool settings_in_etc = false;
 };
 
 class DoorServer {
@@ -36,6 +39,10 @@ class DoorServer {
   int Port() const { return port_; }
   const std::string& User() const { return user_; }
   const std::string& Root() const { return root_; }
+  // The build's programs, copied where the door's user can run them.
+  std::string Door() const { return root_ + "/bin/zolty-door"; }
+  std::string Zolty() const { return root_ + "/bin/zolty"; }
+  std::string SpoolTool() const { return root_ + "/bin/zolty-spool"; }
   std::string ClientKey() const { return root_ + "/client_key"; }
   std::string Spool() const { return root_ + "/spool"; }
   std::string Work() const { return root_ + "/work"; }
@@ -77,6 +84,7 @@ class DoorServer {
   int port_ = 0;
   pid_t sshd_ = -1;
   bool appended_block_ = false;
+  bool settings_in_etc_ = false;
 };
 
 }  // namespace door_test

@@ -233,7 +233,7 @@ TEST_F(Door, ASpoolThatCannotTakeTheRequestLeavesNothingHalf) {
 }
 
 TEST_F(Door, ASessionOverItsTimeIsEndedAsZoltyEnds) {
-  DoorServer server({"wall_time_s = 3\n", "", false, "", false});
+  DoorServer server({"wall_time_s = 3\n", "", false, "", false, false});
   ASSERT_TRUE(server.Running()) << server.SshdLog();
   Caller caller(server);
   // The caller sits in the menu, or still waits for it on a slow machine.
@@ -246,7 +246,7 @@ TEST_F(Door, ASessionOverItsTimeIsEndedAsZoltyEnds) {
 }
 
 TEST_F(Door, AFullDoorSaysSoAndAFreedPlaceTakesTheNextCaller) {
-  DoorServer server({"sessions = 1\n", "", false, "", false});
+  DoorServer server({"sessions = 1\n", "", false, "", false, false});
   ASSERT_TRUE(server.Running()) << server.SshdLog();
   auto first = std::make_unique<Caller>(server);
   ASSERT_TRUE(first->PumpUntil([&] { return first->RowStartsWith(15, "Hit Enter For..."); }));
@@ -308,7 +308,7 @@ TEST_F(Door, OneAddressTakesNoMoreThanItsPlaces) {
 // would end it: in the menu with nothing, in the long pause with the whole
 // request, which is spooled. Typing keeps a session going past it.
 TEST_F(Door, ASessionWithNoKeyForTheIdleTimeEnds) {
-  DoorServer server({"idle_s = 4\n", "", false, "", false});
+  DoorServer server({"idle_s = 4\n", "", false, "", false, false});
   ASSERT_TRUE(server.Running()) << server.SshdLog();
   {
     Caller sitting(server);
@@ -351,7 +351,7 @@ TEST_F(Door, ZoltyRunsWithinTheLimitsAndGetsNothingOfTheServer) {
     SCOPED_TRACE(c.program);
     DoorServer server({std::string("zolty = ") + c.program +
                            "\nfile_size_bytes = 8192\ncpu_time_s = 7\nprocesses = 50\n",
-                       "", false, "", false});
+                       "", false, "", false, false});
     ASSERT_TRUE(server.Running()) << server.SshdLog();
     Caller caller(server);
     ASSERT_TRUE(caller.WaitForEnd()) << caller.Received();
@@ -390,7 +390,7 @@ long LandlockVersion() {
 // might: its own folder is all it may write, the spool and the door are out
 // of its reach, and a second session's cannot read the first's.
 TEST_F(Door, ZoltyIsConfinedToItsFolder) {
-  DoorServer server({"zolty = ROOT/bin/zolty\n", "", false, "", false});
+  DoorServer server({"zolty = ROOT/bin/zolty\n", "", false, "", false, false});
   ASSERT_TRUE(server.Running()) << server.SshdLog();
   const std::string spool = server.Spool();
   server.PutProgram("bin/zolty",
@@ -441,7 +441,7 @@ TEST_F(Door, ZoltyIsConfinedToItsFolder) {
 }
 
 TEST_F(Door, AZoltyThatCannotStartClosesTheDoorWithAWord) {
-  DoorServer server({"zolty = /nonexistent/zolty\n", "", false, "", false});
+  DoorServer server({"zolty = /nonexistent/zolty\n", "", false, "", false, false});
   ASSERT_TRUE(server.Running()) << server.SshdLog();
   Caller caller(server);
   ASSERT_TRUE(caller.WaitForEnd());
@@ -459,7 +459,7 @@ TEST_F(Door, AZoltyThatCannotStartClosesTheDoorWithAWord) {
 TEST_F(Door, AnOpenDoorLetsInACallerWithoutAKey) {
   for (const bool open : {true, false}) {
     SCOPED_TRACE(open ? "open door" : "keys only");
-    DoorServer server({"", "", open, "", false});
+    DoorServer server({"", "", open, "", false, false});
     ASSERT_TRUE(server.Running()) << server.SshdLog();
     Caller caller(server, {"-o", "PubkeyAuthentication=no"});
     if (open) {
@@ -478,7 +478,7 @@ TEST_F(Door, AnOpenDoorLetsInACallerWithoutAKey) {
 TEST_F(Door, NoShellNoSftpNoForwarding) {
   for (const bool appended : {false, true}) {
     SCOPED_TRACE(appended ? "the block appended" : "the door's own server");
-    DoorServer server({"", "", false, "", appended});
+    DoorServer server({"", "", false, "", appended, false});
     ASSERT_TRUE(server.Running()) << server.SshdLog();
     {
       Caller command(server, {}, {"/bin/sh", "-c", "'echo shell'"});
@@ -513,10 +513,285 @@ TEST_F(Door, NoShellNoSftpNoForwarding) {
   }
 }
 
+// A zolty that leaves, in place of its request, a link named zolty.req to a
+// whole request elsewhere: the door takes only the file itself.
+TEST_F(Door, ALinkNamedLikeTheRequestIsNeverFollowed) {
+  const std::string request = ScriptedRequestFile(AnswersFor(4));
+  DoorServer server({"zolty = ROOT/bin/fake_zolty\n", "", false, "", false, false});
+  ASSERT_TRUE(server.Running()) << server.SshdLog();
+  const std::string elsewhere = server.Root() + "/elsewhere.req";
+  std::ofstream(elsewhere, std::ios::binary) << request;
+  chmod(elsewhere.c_str(), 0644);
+  server.PutProgram("bin/fake_zolty", "#!/bin/sh\nln -s " + elsewhere + " zolty.req\n");
+  Caller caller(server);
+  ASSERT_TRUE(caller.WaitForEnd()) << caller.Received();
+  EXPECT_TRUE(
+      server.WaitForLog("zolty ended (exit status 0); no complete request, nothing spooled"))
+      << server.DoorLog();
+  EXPECT_EQ(server.Requests(), std::vector<std::string>{});
+  ExpectCleanEnd(server);
+}
+
+// Runs a shell command; its exit status and output.
+std::pair<int, std::string> Shell(const std::string& command) {
+  FILE* pipe = popen(command.c_str(), "r");
+  std::string out;
+  char line[512];
+  while (std::fgets(line, sizeof line, pipe) != nullptr) out += line;
+  const int status = pclose(pipe);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+// A side file's field ("peer", "mailed"), "" when it has none.
+std::string InfoField(const DoorServer& server, const std::string& name, const std::string& field) {
+  std::ifstream info(server.Spool() + "/new/" + name + ".info");
+  for (std::string line; std::getline(info, line);)
+    if (line.starts_with(field + ": ")) return line.substr(field.size() + 2);
+  return "";
+}
+
+// The name of the one request in new/.
+std::string OnlyRequestName(const DoorServer& server) {
+  const auto files = server.Files("new");
+  return files.size() == 2 ? files[0].substr(0, files[0].size() - 5) : "";
+}
+
+// The mail as the artist's mail reader gets it, against the spool's record.
+void ExpectMailOf(const DoorServer& server, const std::string& name, const std::string& message,
+                  const std::string& request) {
+  const ReadMessage mail = ReadWithPython(message);
+  ASSERT_EQ(mail.error, "");
+  EXPECT_EQ(mail.from, "door@door.test");
+  EXPECT_EQ(mail.to, "artist@example.org");
+  EXPECT_EQ(mail.subject, "ascii request from " + door::AnswerText(request, 0));
+  EXPECT_TRUE(mail.date.ends_with(" +0000")) << mail.date;
+  EXPECT_TRUE(mail.message_id.starts_with("<" + name + "@")) << mail.message_id;
+  EXPECT_EQ(mail.body_type, "text/plain; charset=utf-8");
+  // The body as zolty-spool read shows it, the file as it is, byte for byte.
+  EXPECT_EQ(mail.body, "request: " + name + "\ntime: " + InfoField(server, name, "time") +
+                           "\npeer: " + InfoField(server, name, "peer") + "\n\n" +
+                           door::RequestAsText(request));
+  EXPECT_EQ(mail.attachment, request);
+  EXPECT_EQ(mail.attachment_type, "application/octet-stream");
+  EXPECT_EQ(mail.attachment_name, "zolty.req");
+}
+
+constexpr const char* MailSettings =
+    "mail_to = artist@example.org\nmail_from = door@door.test\n"
+    "sendmail = /usr/bin/msmtp -C ROOT/mail/msmtprc -i -t\n";
+
+// The alias in the subject: its characters as UTF-8, control codes left
+// out, one header however long or odd, as a mail reader decodes it.
+TEST(DoorMail, TheSubjectIsTheAliasInOneHeader) {
+  const struct {
+    const char* name;
+    std::string alias;  // the request's bytes, code page 437
+    std::string subject;
+  } cases[] = {
+      {"plain", "caller1", "ascii request from caller1"},
+      {"accents and PC symbols", "caf\x82 \x01\x02 \xdb\xb0",
+       "ascii request from caf\u00e9  \u2588\u2591"},
+      {"a line break and an escape", "a\nb\rc\x1b[31md", "ascii request from abc[31md"},
+      {"long and plain", std::string(200, 'x') + " y",
+       "ascii request from " + std::string(200, 'x') + " y"},
+      {"an encoded-word typed in", "=?UTF-8?B?SGk=?=", "ascii request from =?UTF-8?B?SGk=?="},
+      {"the longest, all accents", std::string(255, '\x82'),
+       "ascii request from " +
+           [] {
+             std::string text;
+             for (int i = 0; i < 255; ++i) text += "\u00e9";
+             return text;
+           }()},
+  };
+  char pattern[] = "/tmp/zolty_mail_XXXXXX";
+  const std::string folder = mkdtemp(pattern);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    door::MailOf of;
+    of.from = "door@door.test";
+    of.to = "artist@example.org";
+    of.name = "20261222T185903.000000Z-00000000";
+    of.request = "alias : " + c.alias + "\r\n";
+    of.shown = door::RequestAsText(of.request);
+    of.host = "door.test";
+    const std::string message = door::ComposeMail(of);
+    const std::string headers = message.substr(0, message.find("\n\n"));
+    std::size_t line_start = 0;
+    for (std::size_t at = 0; at <= headers.size(); ++at) {
+      if (at < headers.size() && headers[at] != '\n') {
+        const auto byte = static_cast<unsigned char>(headers[at]);
+        EXPECT_TRUE(byte >= ' ' && byte < 0x7f) << "byte " << int{byte} << " in a header";
+        continue;
+      }
+      EXPECT_LE(at - line_start, 78u) << headers.substr(line_start, at - line_start);
+      line_start = at + 1;
+    }
+    const std::string file = folder + "/message";
+    std::ofstream(file, std::ios::binary) << message;
+    const ReadMessage read = ReadWithPython(file);
+    EXPECT_EQ(read.error, "");
+    EXPECT_EQ(read.subject, c.subject);
+    EXPECT_EQ(read.attachment, of.request);
+    EXPECT_EQ(read.body, of.shown);
+  }
+  std::filesystem::remove_all(folder);
+}
+
+// A request typed through ssh reaches the artist's mailbox through a real
+// mail system; the caller is told, and zolty's closing line names the
+// address that the door mails to.
+TEST_F(Door, ARequestReachesTheArtistsMailAsItIs) {
+  if (const std::string why = MailServer::Unavailable(); !why.empty()) GTEST_SKIP() << why;
+  DoorServer server({MailSettings, "", false, "", false, false});
+  ASSERT_TRUE(server.Running()) << server.SshdLog();
+  MailServer mail(server.Root() + "/mail", server.User());
+  ASSERT_TRUE(mail.Running()) << mail.Log();
+  const TypedAnswers answers = AnswersFor(6);
+  const std::string request = ScriptedRequestFile(answers);
+  Caller caller(server);
+  Typist typist(caller, answers, milliseconds(20));
+  ASSERT_TRUE(TypeUntil(caller, typist, [&] { return caller.Ended(); })) << caller.Received();
+  ASSERT_TRUE(server.WaitForLog(" mailed to artist@example.org")) << server.DoorLog();
+  const std::string name = OnlyRequestName(server);
+  ASSERT_NE(name, "");
+  EXPECT_NE(caller.Received().find("email this to artist@example.org, or some shit"),
+            std::string::npos);
+  EXPECT_NE(caller.Received().find("Your request was kept and mailed as " + name + "."),
+            std::string::npos)
+      << caller.Received();
+  EXPECT_EQ(InfoField(server, name, "mailed"), "yes");
+  ASSERT_TRUE(mail.WaitForMessages(1)) << mail.Log();
+  ExpectMailOf(server, name, mail.Delivered().front(), request);
+  std::printf("[ mail     ] as delivered:\n%s\n",
+              testing_support::ReadWholeFile(mail.Delivered().front()).c_str());
+  ExpectCleanEnd(server);
+}
+
+// A mail that fails leaves the request kept and noted so; the artist's
+// zolty-spool mail sends it again.
+TEST_F(Door, AMailThatFailsIsNotedAndSentAgainByTheArtist) {
+  if (const std::string why = MailServer::Unavailable(); !why.empty()) GTEST_SKIP() << why;
+  DoorServer server(
+      {"mail_to = artist@example.org\nsendmail = /bin/false\n", "", false, "", false, false});
+  ASSERT_TRUE(server.Running()) << server.SshdLog();
+  MailServer mail(server.Root() + "/mail", server.User());
+  ASSERT_TRUE(mail.Running()) << mail.Log();
+  const TypedAnswers answers = AnswersFor(7);
+  Caller caller(server);
+  Typist typist(caller, answers, milliseconds(20));
+  ASSERT_TRUE(TypeUntil(caller, typist, [&] { return caller.Ended(); })) << caller.Received();
+  ASSERT_TRUE(
+      server.WaitForLog(" could not be mailed to artist@example.org: /bin/false failed "
+                        "(exit status 1) (zolty-spool mail "))
+      << server.DoorLog();
+  const std::string name = OnlyRequestName(server);
+  ASSERT_NE(name, "");
+  EXPECT_NE(caller.Received().find("Your request was kept as " + name + "."), std::string::npos)
+      << caller.Received();
+  EXPECT_EQ(InfoField(server, name, "mailed"), "no");
+
+  std::ofstream(server.Root() + "/artist.conf")
+      << "spool = " << server.Spool() << "\n"
+      << std::string(MailSettings)
+             .replace(std::string(MailSettings).find("ROOT"), 4, server.Root());
+  const auto [status, out] =
+      Shell("runuser -u " + server.User() + " -- " + server.SpoolTool() + " --config " +
+            server.Root() + "/artist.conf mail " + name.substr(0, 20) + " 2>&1");
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_EQ(out, "mailed: " + name + " to artist@example.org\n");
+  ASSERT_TRUE(mail.WaitForMessages(1)) << mail.Log();
+  ExpectMailOf(server, name, mail.Delivered().front(), ScriptedRequestFile(answers));
+  EXPECT_EQ(InfoField(server, name, "mailed"), "yes");
+}
+
+// The door killed in the long pause leaves the whole request in its
+// session's folder: the next session in that place, or zolty-door --recover
+// at the server's start, spools it for its caller, with a line in the log.
+TEST_F(Door, AWholeRequestLeftByAKilledDoorIsSpooled) {
+  const TypedAnswers answers = AnswersFor(8);
+  const std::string expected = ScriptedRequestFile(answers);
+  for (const bool by_recover : {false, true}) {
+    SCOPED_TRACE(by_recover ? "zolty-door --recover" : "the next session");
+    DoorServer server({"sessions = 1\n", "", false, "", false, false});
+    ASSERT_TRUE(server.Running()) << server.SshdLog();
+    std::string peer;
+    {
+      Caller caller(server);
+      Typist typist(caller, answers, milliseconds(20));
+      ASSERT_TRUE(TypeUntil(caller, typist, [&] { return typist.stage() == Typist::Stage::Pause; }))
+          << caller.Received();
+      for (const pid_t pid : server.UserProcesses()) {
+        std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name == "zolty-door") kill(pid, SIGKILL);
+      }
+      ASSERT_TRUE(caller.WaitForEnd());
+    }
+    ASSERT_TRUE(server.WaitForNoProcesses());
+    ASSERT_EQ(server.SessionLeftovers().size(), 1u) << "the killed session's folder";
+    EXPECT_EQ(server.Requests(), std::vector<std::string>{});
+    if (by_recover) {
+      const auto [status, out] = Shell("runuser -u " + server.User() + " -- " + server.Door() +
+                                       " --recover --config " + server.DoorConfig() + " 2>&1");
+      EXPECT_EQ(status, 0) << out;
+      EXPECT_EQ(out, "");
+    } else {
+      Caller next(server);
+      ASSERT_TRUE(next.PumpUntil([&] { return next.RowStartsWith(15, "Hit Enter For..."); }));
+    }
+    ASSERT_TRUE(
+        server.WaitForLog("the request of a session cut short in place 0 (a caller from "
+                          "127.0.0.1 port "))
+        << server.DoorLog();
+    EXPECT_TRUE(server.WaitForLog(") recovered; request spooled as ")) << server.DoorLog();
+    EXPECT_EQ(server.Requests(), std::vector<std::string>{expected});
+    EXPECT_TRUE(InfoField(server, OnlyRequestName(server), "peer").starts_with("127.0.0.1 port "));
+    if (by_recover) {
+      EXPECT_EQ(server.SessionLeftovers(), std::vector<std::string>{});
+    }
+  }
+}
+
+// The door as the user's login shell, as set up by hand: the server runs it
+// with "-c" and the forced command, and it reads /etc/zolty-door.conf.
+TEST_F(Door, TheLoginShellReadsTheSettingsInEtc) {
+  DoorServer server({"", "", false, "DOOR", false, true});
+  ASSERT_TRUE(server.Running()) << server.SshdLog();
+  const TypedAnswers answers = AnswersFor(10);
+  Caller caller(server);
+  Typist typist(caller, answers, milliseconds(20));
+  ASSERT_TRUE(TypeUntil(caller, typist, [&] { return caller.Ended(); })) << caller.Received();
+  EXPECT_EQ(caller.Status(), 0);
+  ASSERT_TRUE(server.WaitForLog("request spooled as ")) << server.DoorLog();
+  EXPECT_EQ(server.Requests(), std::vector<std::string>{ScriptedRequestFile(answers)});
+  ExpectCleanEnd(server);
+}
+
+// The door as the user's login shell, reached by su from a local user with
+// an address of its choosing: refused in one line, nothing recorded.
+TEST_F(Door, OnlyTheServerStartsTheDoor) {
+  DoorServer server({"", "", true, "DOOR", false, false});
+  ASSERT_TRUE(server.Running()) << server.SshdLog();
+  for (const std::string& way :
+       {std::string("su ") + server.User(), "su -l " + server.User() + " -c /bin/sh",
+        "script -qec 'su " + server.User() + "' /dev/null"}) {
+    SCOPED_TRACE(way);
+    const auto [status, out] =
+        Shell("env SSH_CONNECTION='203.0.113.9 4444 127.0.0.1 22' " + way + " </dev/null 2>&1");
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_NE(out.find("The door opens only to callers of its SSH server.\r"), std::string::npos)
+        << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+  }
+  EXPECT_EQ(server.Files("new"), std::vector<std::string>{});
+  EXPECT_EQ(server.DoorLog().find("203.0.113.9"), std::string::npos) << server.DoorLog();
+}
+
 // Runs zolty-door --check; its exit status and report.
 std::pair<int, std::string> Check(const DoorServer& server, const std::string& sshd_config,
                                   const std::string& config = "") {
-  const std::string command = std::string(DOOR_PATH) + " --check --config " +
+  const std::string command = server.Door() + " --check --config " +
                               (config.empty() ? server.DoorConfig() : config) + " --user " +
                               server.User() + " --sshd-config " + sshd_config;
   FILE* pipe = popen(command.c_str(), "r");
@@ -581,7 +856,7 @@ TEST_F(Door, CheckReportsWhatTheSetUpLacks) {
 // or no system log, is reported with where the lines go instead (never the
 // caller's terminal); settings named that do not exist are an error.
 TEST_F(Door, CheckReportsALogThatCannotBeWrittenAndMissingSettings) {
-  DoorServer server({"", "", false, "", false});
+  DoorServer server({"", "", false, "", false, false});
   ASSERT_TRUE(server.Running()) << server.SshdLog();
   const std::string settings = testing_support::ReadWholeFile(server.DoorConfig());
   const std::string fallback = "the lines go to ";
