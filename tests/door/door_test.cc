@@ -393,10 +393,11 @@ TEST_F(Door, ZoltyIsConfinedToItsFolder) {
   DoorServer server({"zolty = ROOT/bin/zolty\n", "", false, "", false, false});
   ASSERT_TRUE(server.Running()) << server.SshdLog();
   const std::string spool = server.Spool();
+  // The first session sleeps; the second looks for it among its own user's processes.
   server.PutProgram("bin/zolty",
                     "#!/bin/sh\n"
                     "for p in /proc/[0-9]*; do\n"
-                    "  [ \"$(cat $p/comm 2>/dev/null)\" = sleep ] && other=$p\n"
+                    "  [ -O $p ] && [ \"$(cat $p/comm 2>/dev/null)\" = sleep ] && other=$p\n"
                     "done\n"
                     "[ -z \"$other\" ] && exec sleep 60\n"
                     "grep NoNewPrivs /proc/self/status | tr -d ' \\t'\n"
