@@ -8,7 +8,7 @@ namespace {
 const cli::Program Tormex{
     .name = "tormex",
     .synopsis = {"[--help | --version]"},
-    .summary = "The Tormex application generator, full screen in a terminal of at least 80x25.",
+    .summary = "The Tormex application generator, full screen in a terminal of at least 80x24.",
     .notes =
         "It reads no command line: any other arguments are ignored and the generator\n"
         "starts.\n"

@@ -86,7 +86,7 @@ function(release_install_programs)
 endfunction()
 cmake_language(DEFER CALL release_install_programs)
 
-# The Debian package of both programs.
+# The Debian package of both programs, and of the door that serves zolty over ssh.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zolty-tormex)
 set(CPACK_PACKAGE_VENDOR KoVAX)
@@ -96,7 +96,7 @@ set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "Zolty's magical request machine and the Tormex application generator")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "Two full-screen 80x25 text-mode programs of the PC, run in a Linux terminal.\nzolty asks for an ASCII-art request and writes it to zolty.req; tormex fills\nin an application form and writes it to tormex.app.")
+    "Two full-screen 80x25 text-mode programs of the PC, run in a Linux terminal.\nzolty asks for an ASCII-art request and writes it to zolty.req; tormex fills\nin an application form and writes it to tormex.app.\n.\nzolty-door serves zolty to callers of an SSH server of its own (ssh -t\nzolty@host): each caller's finished request is kept in a spool and, where an\naddress is set, mailed to the artist through the system's mail system.\nzolty-spool lists, shows, mails again and marks done the requests of the\nspool.")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
@@ -107,6 +107,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libtermpaint0a (>= 0.3.0), libtinfo6 (>= 6)")
 # The sound card's library is opened only at the first sound, so not a dependency.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libasound2")
+# The door is served by OpenSSH and mails through the sendmail interface.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "openssh-server, default-mta | mail-transport-agent")
 # CPack's strip would cut the SAUCE records off: the programs come stripped
 # and tagged. The script before packaging compresses any man page and strips
 # any program that another install rule left as it was, never a tagged one.

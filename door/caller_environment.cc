@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <sstream>
@@ -51,7 +52,12 @@ std::string CallerPeer(const char* ssh_connection, const char* ssh_client) {
   return peer.empty() ? "unknown" : peer;
 }
 
-std::vector<std::string> ZoltyEnvironment(const std::string& directory) {
+std::string CallerAddress(const std::string& peer) {
+  return peer.substr(0, peer.find(' '));
+}
+
+std::vector<std::string> ZoltyEnvironment(const std::string& directory, const std::string& lang,
+                                          const std::string& mail_to) {
   std::vector<std::string> environment = {
       "HOME=" + directory,
       "PATH=/usr/bin:/bin",
@@ -64,6 +70,12 @@ std::vector<std::string> ZoltyEnvironment(const std::string& directory) {
     if (value != nullptr && IsPlainName(value))
       environment.push_back(std::string(name) + "=" + value);
   }
+  // Nearly every terminal today is UTF-8.
+  if (std::find_if(environment.begin(), environment.end(), [](const std::string& entry) {
+        return entry.starts_with("LANG=");
+      }) == environment.end())
+    environment.push_back("LANG=" + lang);
+  if (!mail_to.empty()) environment.push_back("ZOLTY_REQUEST_MAIL=" + mail_to);
   return environment;
 }
 

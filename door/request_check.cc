@@ -3,6 +3,17 @@
 #include "requester/request_form.h"
 
 namespace door {
+namespace {
+
+constexpr std::size_t LongestRequest() {
+  std::size_t bytes = 0;
+  for (const requester::Question& question : requester::Questions)
+    bytes += question.label.size() + AnswerMaxBytes + 2;
+  return bytes;
+}
+static_assert(LongestRequest() <= RequestMaxBytes);
+
+}  // namespace
 
 bool IsCompleteRequest(std::string_view bytes) {
   for (const requester::Question& question : requester::Questions) {

@@ -27,6 +27,12 @@ std::string RequestAsText(std::string_view request) {
   return text;
 }
 
+std::string ShownRequest(std::string_view name, std::string_view time, std::string_view peer,
+                         std::string_view request) {
+  return "request: " + std::string(name) + "\ntime: " + std::string(time) +
+         "\npeer: " + std::string(peer) + "\n\n" + RequestAsText(request);
+}
+
 std::string AnswerText(std::string_view request, std::size_t question) {
   for (std::size_t line = 0; line <= question; ++line) {
     const auto end = request.find("\r\n");

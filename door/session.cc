@@ -4,15 +4,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <optional>
 #include <string_view>
+#include <vector>
 
+#include "door/bounded_file.h"
 #include "door/caller_environment.h"
 #include "door/door_log.h"
+#include "door/keep_request.h"
 #include "door/request_check.h"
 #include "door/session_slots.h"
 #include "door/spool.h"
@@ -31,28 +34,58 @@ void Tell(std::string_view line) {
   [[maybe_unused]] const ssize_t wrote = write(STDOUT_FILENO, text.data(), text.size());
 }
 
-// What an earlier session in this place left behind when it was killed.
-void RemoveLeftovers(const std::string& work, int slot) {
-  const std::string prefix = "session-" + std::to_string(slot) + "-";
+// The request zolty left, if it is one whole request: the file itself,
+// never what a link of that name points to.
+std::optional<std::string> FinishedRequest(const std::string& directory) {
+  const FileRead read =
+      ReadBoundedFile(directory + "/" + std::string(requester::RequestFileName), RequestMaxBytes);
+  if (!read.error.empty() || !IsCompleteRequest(read.bytes)) return std::nullopt;
+  return read.bytes;
+}
+
+// The place of a session's folder, from its name "session-N-XXXXXX".
+std::optional<int> FolderPlace(const std::string& name) {
+  constexpr std::string_view Prefix = "session-";
+  if (!name.starts_with(Prefix)) return std::nullopt;
+  const auto dash = name.find('-', Prefix.size());
+  const std::string digits = name.substr(Prefix.size(), dash - Prefix.size());
+  if (dash == std::string::npos || digits.empty() || digits.size() > 6 ||
+      digits.find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
+  return std::stoi(digits);
+}
+
+// What an earlier session in this place left behind when it was killed: a
+// whole request there is spooled (and mailed) for its caller, the rest goes.
+void RecoverLeftovers(const Settings& settings, int slot, const std::string& previous_peer) {
   std::error_code error;
-  for (const auto& entry : fs::directory_iterator(work, error)) {
-    if (!entry.path().filename().string().starts_with(prefix)) continue;
+  for (const auto& entry : fs::directory_iterator(settings.work, error)) {
+    const std::string name = entry.path().filename().string();
+    if (FolderPlace(name) != slot) continue;
     std::error_code ignored;
+    if (entry.is_directory(ignored) && !entry.is_symlink(ignored)) {
+      if (const auto request = FinishedRequest(entry.path().string())) {
+        const std::string peer = previous_peer.empty() ? "unknown" : previous_peer;
+        KeepRequest(settings, *request, peer,
+                    "the request of a session cut short in place " + std::to_string(slot) +
+                        " (a caller from " + peer + ") recovered");
+      }
+    }
     fs::remove_all(entry.path(), ignored);
   }
 }
 
-// The request zolty left, if it is one whole request.
-std::optional<std::string> FinishedRequest(const std::string& directory) {
-  const fs::path path = fs::path(directory) / requester::RequestFileName;
-  std::error_code error;
-  if (!fs::is_regular_file(fs::symlink_status(path, error))) return std::nullopt;
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  std::string request = bytes.str();
-  if (!IsCompleteRequest(request)) return std::nullopt;
-  return request;
+// Why a request could not be kept, in the caller's words.
+std::string LostBecause(const std::string& error) {
+  static constexpr std::pair<std::string_view, std::string_view> Reasons[] = {
+      {"No space left", "the door's disk is full"},
+      {"Disk quota", "the door's disk is full"},
+      {"Read-only", "the door's spool is closed for now"},
+      {"Permission denied", "the door's spool is closed for now"},
+  };
+  for (const auto& [said, meaning] : Reasons)
+    if (error.find(said) != std::string::npos) return std::string(meaning);
+  return "the door's spool could not take it";
 }
 
 std::string EndText(const ZoltyOutcome& outcome, const Settings& settings) {
@@ -65,6 +98,8 @@ std::string EndText(const ZoltyOutcome& outcome, const Settings& settings) {
       return "the server ended the session";
     case ZoltyEnd::TimeLimit:
       return "over its time limit of " + std::to_string(settings.wall_time_s) + " s, ended";
+    case ZoltyEnd::Idle:
+      return "no key for " + std::to_string(settings.idle_s) + " s, ended";
   }
   return "";
 }
@@ -85,14 +120,23 @@ int RunSession(const Settings& settings) {
     LogLine("refused: the spool cannot be used: " + error);
     return 1;
   }
-  const auto slot = TakeSlot(settings.work, static_cast<long>(settings.sessions));
-  if (!slot) {
+  const SlotTaken taken = TakeSlot(settings.work, static_cast<long>(settings.sessions), peer,
+                                   static_cast<long>(settings.places_per_address));
+  if (taken.refusal == SlotRefusal::AddressFull) {
+    const std::string places = std::to_string(settings.places_per_address);
+    Tell("Your address already holds " + places +
+         " of the door's places, as many as one address may. Please call again later.");
+    LogLine("refused: the address already holds " + places + " places");
+    return 1;
+  }
+  if (!taken.slot) {
     Tell("The door is full: all " + std::to_string(settings.sessions) +
          " places are taken. Please call again later.");
     LogLine("refused: all " + std::to_string(settings.sessions) + " places are taken");
     return 1;
   }
-  RemoveLeftovers(settings.work, slot->number);
+  const Slot* slot = &*taken.slot;
+  RecoverLeftovers(settings, slot->number, taken.previous_peer);
   std::string pattern = settings.work + "/session-" + std::to_string(slot->number) + "-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) {
     Tell("The door is closed for now. Please call again later.");
@@ -114,25 +158,50 @@ int RunSession(const Settings& settings) {
   }
   const std::string ending = EndText(outcome, settings);
   const auto request = FinishedRequest(directory);
-  bool lost = false;
+  std::optional<Kept> kept;
   if (!request) {
     LogLine(ending + "; no complete request, nothing spooled");
-  } else if (const Delivery delivery = DeliverRequest(settings.spool, *request, peer);
-             delivery.error.empty()) {
-    LogLine(ending + "; request spooled as " + delivery.name);
   } else {
-    LogLine(ending + "; the request could not be spooled: " + delivery.error);
-    lost = true;
+    kept = KeepRequest(settings, *request, peer, ending);
   }
   std::error_code ignored;
   fs::remove_all(directory, ignored);
 
   if (outcome.end == ZoltyEnd::TimeLimit)
     Tell("The door's time limit of " + std::to_string(settings.wall_time_s) + " s is up.");
-  if (lost && outcome.end != ZoltyEnd::Hangup)
-    Tell(
-        "Your request could not be delivered: the door's spool is full or closed. "
-        "Please call again later.");
+  if (outcome.end == ZoltyEnd::Idle)
+    Tell("No key for " + std::to_string(settings.idle_s) + " s: the door has ended the session.");
+  // One line under zolty's last screen: what became of the request.
+  if (kept && outcome.end != ZoltyEnd::Hangup) {
+    if (kept->name.empty())
+      Tell("Your request could not be kept: " + LostBecause(kept->error) +
+           ". Please call again later.");
+    else if (kept->mailed.value_or(false))
+      Tell("Your request was kept and mailed as " + kept->name + ".");
+    else
+      Tell("Your request was kept as " + kept->name + ".");
+  }
+  return 0;
+}
+
+int RecoverSessions(const Settings& settings) {
+  std::error_code error;
+  std::vector<int> places;
+  for (const auto& entry : fs::directory_iterator(settings.work, error))
+    if (const auto place = FolderPlace(entry.path().filename().string())) places.push_back(*place);
+  std::sort(places.begin(), places.end());
+  places.erase(std::unique(places.begin(), places.end()), places.end());
+  for (const int place : places) {
+    const SlotTaken taken = TakeFreeSlot(settings.work, place);
+    // A place in use is its session's own.
+    if (!taken.slot) continue;
+    RecoverLeftovers(settings, place, taken.previous_peer);
+    close(taken.slot->lock_fd);
+  }
+  if (error) {
+    LogLine("recovery: " + settings.work + ": " + error.message());
+    return 1;
+  }
   return 0;
 }
 

@@ -10,4 +10,9 @@ namespace door {
 // Runs the session on this process's terminal; the door's exit status.
 int RunSession(const Settings& settings);
 
+// Spools the whole requests that sessions cut short left in their folders
+// (the door killed, the machine stopped), and clears those folders; for the
+// start of the server. The exit status.
+int RecoverSessions(const Settings& settings);
+
 }  // namespace door

@@ -9,12 +9,47 @@
 #include <sstream>
 #include <string_view>
 
+#include "door/bounded_file.h"
+#include "door/mail_address.h"
+
 namespace door {
 namespace {
+
+// Far more than every setting with a comment.
+constexpr std::size_t SettingsMaxBytes = 65536;
+
+// What a text setting must be; what is wrong with a value, or "".
+using TextCheck = std::string (*)(std::string_view value);
+
+std::string AbsolutePath(std::string_view value) {
+  return !value.empty() && value.front() == '/' ? "" : "must be an absolute path";
+}
+std::string AbsolutePathOrEmpty(std::string_view value) {
+  return value.empty() ? "" : AbsolutePath(value);
+}
+std::string AddressOrEmpty(std::string_view value) {
+  return value.empty() || IsMailAddress(value) ? "" : "must be a mail address (name@domain)";
+}
+// A command of words, the first an absolute path: run without a shell.
+std::string Command(std::string_view value) {
+  if (!AbsolutePath(value).empty()) return "must begin with the command's absolute path";
+  for (const char c : value)
+    if (c < ' ' || c == 0x7f) return "must be one line of plain words";
+  return "";
+}
+std::string LocaleName(std::string_view value) {
+  if (value.empty() || value.size() > 64) return "must be a locale's name, as C.UTF-8";
+  for (const char c : value)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+          c == '.' || c == '-' || c == '@'))
+      return "must be a locale's name, as C.UTF-8";
+  return "";
+}
 
 struct TextSetting {
   std::string_view name;
   std::string Settings::*member;
+  TextCheck check;
 };
 struct NumberSetting {
   std::string_view name;
@@ -22,18 +57,25 @@ struct NumberSetting {
   std::int64_t least;
 };
 
-constexpr std::array<TextSetting, 4> TextSettings = {{
-    {"spool", &Settings::spool},
-    {"work", &Settings::work},
-    {"zolty", &Settings::zolty},
-    {"log", &Settings::log},
+constexpr std::array<TextSetting, 8> TextSettings = {{
+    {"spool", &Settings::spool, AbsolutePath},
+    {"work", &Settings::work, AbsolutePath},
+    {"zolty", &Settings::zolty, AbsolutePathOrEmpty},
+    {"log", &Settings::log, AbsolutePathOrEmpty},
+    {"mail_to", &Settings::mail_to, AddressOrEmpty},
+    {"mail_from", &Settings::mail_from, AddressOrEmpty},
+    {"sendmail", &Settings::sendmail, Command},
+    {"lang", &Settings::lang, LocaleName},
 }};
-constexpr std::array<NumberSetting, 5> NumberSettings = {{
+constexpr std::array<NumberSetting, 8> NumberSettings = {{
     {"sessions", &Settings::sessions, 1},
     {"wall_time_s", &Settings::wall_time_s, 1},
     {"cpu_time_s", &Settings::cpu_time_s, 1},
     {"file_size_bytes", &Settings::file_size_bytes, 4096},
     {"processes", &Settings::processes, 0},
+    {"places_per_address", &Settings::places_per_address, 1},
+    {"idle_s", &Settings::idle_s, 1},
+    {"memory_bytes", &Settings::memory_bytes, 16 << 20},
 }};
 
 std::string_view Trim(std::string_view text) {
@@ -47,10 +89,8 @@ std::string_view Trim(std::string_view text) {
 std::string Apply(Settings& settings, std::string_view name, std::string_view value) {
   for (const TextSetting& setting : TextSettings) {
     if (setting.name != name) continue;
-    if (setting.name != "zolty" && setting.name != "log" && value.empty())
-      return "'" + std::string(name) + "' needs a directory";
-    if (!value.empty() && value.front() != '/')
-      return "'" + std::string(name) + "' must be an absolute path";
+    if (const std::string problem = setting.check(value); !problem.empty())
+      return "'" + std::string(name) + "' " + problem;
     settings.*setting.member = std::string(value);
     return "";
   }
@@ -91,16 +131,14 @@ SettingsRead ParseSettings(const std::string& text, const std::string& origin) {
 }
 
 SettingsRead ReadSettings(const std::string& path, bool missing_is_default) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
+  const FileRead file = ReadBoundedFile(path, SettingsMaxBytes, true);
+  if (!file.error.empty()) {
     SettingsRead read;
-    if (!missing_is_default || std::filesystem::exists(path))
-      read.error = path + ": cannot be read";
+    read.file_found = !file.missing;
+    if (!missing_is_default || !file.missing) read.error = file.error;
     return read;
   }
-  std::ostringstream text;
-  text << file.rdbuf();
-  return ParseSettings(text.str(), path);
+  return ParseSettings(file.bytes, path);
 }
 
 std::string ZoltyPath(const Settings& settings) {

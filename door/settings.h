@@ -21,6 +21,13 @@ struct Settings {
   std::int64_t cpu_time_s = 60;                 // zolty's processor time
   std::int64_t file_size_bytes = 65536;         // the largest file zolty may write
   std::int64_t processes = 0;                   // the door user's processes; 0: 4 per session + 16
+  std::int64_t places_per_address = 3;          // sessions at once from one address
+  std::int64_t idle_s = 600;                    // a session with no key this long ends
+  std::int64_t memory_bytes = 256 << 20;        // zolty's address space
+  std::string mail_to;                          // who gets each request by mail; empty: no mail
+  std::string mail_from;                        // the mail's sender; empty: the door's user
+  std::string sendmail = "/usr/sbin/sendmail -i -t";  // the mail system's command, no shell
+  std::string lang = "C.UTF-8";                       // for callers who send no LANG
 };
 
 // The settings of a file, or what is wrong with it ("path line n: ...").

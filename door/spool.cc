@@ -11,8 +11,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
+
+#include "door/bounded_file.h"
+#include "door/request_check.h"
 
 namespace door {
 namespace {
@@ -81,12 +83,8 @@ void SyncFolder(const std::string& path) {
   close(fd);
 }
 
-std::string ReadSmallFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
-}
+// A side file holds a few short lines.
+constexpr std::size_t InfoMaxBytes = 4096;
 
 std::string InfoField(const std::string& info, std::string_view field) {
   std::istringstream lines(info);
@@ -195,6 +193,9 @@ std::vector<std::string> MatchRequests(const std::string& spool, std::string_vie
   for (const auto& entry : fs::directory_iterator(spool + "/" + std::string(folder), error)) {
     const std::string file = entry.path().filename().string();
     if (!file.ends_with(RequestSuffix)) continue;
+    // A link, a pipe or a device under a request's name is none.
+    std::error_code ignored;
+    if (!entry.is_regular_file(ignored) || entry.is_symlink(ignored)) continue;
     const std::string name = file.substr(0, file.size() - RequestSuffix.size());
     if (IsRequestName(name) && name.starts_with(prefix)) names.push_back(name);
   }
@@ -205,20 +206,48 @@ std::vector<std::string> MatchRequests(const std::string& spool, std::string_vie
 std::vector<SpooledRequest> ListRequests(const std::string& spool, std::string_view folder) {
   std::vector<SpooledRequest> requests;
   for (const std::string& name : MatchRequests(spool, folder, "")) {
-    const std::string info = ReadSmallFile(Path(spool, folder, name + std::string(InfoSuffix)));
-    requests.push_back({name, InfoField(info, "time"), InfoField(info, "peer"),
-                        ReadSmallFile(Path(spool, folder, name + std::string(RequestSuffix)))});
+    const FileRead info =
+        ReadBoundedFile(Path(spool, folder, name + std::string(InfoSuffix)), InfoMaxBytes);
+    const FileRead request =
+        ReadBoundedFile(Path(spool, folder, name + std::string(RequestSuffix)), RequestMaxBytes);
+    requests.push_back({name, InfoField(info.bytes, "time"), InfoField(info.bytes, "peer"),
+                        request.bytes, request.error});
   }
   return requests;
+}
+
+std::string NoteMailed(const std::string& spool, std::string_view folder, const std::string& name,
+                       bool mailed) {
+  if (!IsRequestName(name)) return "'" + name + "' is not a request's name";
+  const std::string path = Path(spool, folder, name + std::string(InfoSuffix));
+  const FileRead info = ReadBoundedFile(path, InfoMaxBytes);
+  if (!info.error.empty()) return info.error;
+  std::string text;
+  std::istringstream lines(info.bytes);
+  for (std::string line; std::getline(lines, line);)
+    if (!line.starts_with("mailed: ")) text += line + "\n";
+  text += mailed ? "mailed: yes\n" : "mailed: no\n";
+  // Written whole beside it, then put in its place.
+  const std::string beside = Path(spool, SpoolTmp, name + ".mailed" + std::string(InfoSuffix));
+  unlink(beside.c_str());
+  if (std::string error = WriteNewFile(beside, text); !error.empty()) return error;
+  if (rename(beside.c_str(), path.c_str()) != 0) {
+    const std::string error = path + ": " + ErrnoText();
+    unlink(beside.c_str());
+    return error;
+  }
+  return "";
 }
 
 std::string MarkDone(const std::string& spool, const std::string& name) {
   if (!IsRequestName(name)) return "'" + name + "' is not a request's name";
   const std::string from = Path(spool, SpoolNew, name + std::string(RequestSuffix));
+  if (!IsRegularFile(from)) return from + ": not a regular file";
   if (RenameNoReplace(from, Path(spool, SpoolDone, name + std::string(RequestSuffix))) != 0)
     return from + ": " + ErrnoText();
-  RenameNoReplace(Path(spool, SpoolNew, name + std::string(InfoSuffix)),
-                  Path(spool, SpoolDone, name + std::string(InfoSuffix)));
+  const std::string info = Path(spool, SpoolNew, name + std::string(InfoSuffix));
+  if (IsRegularFile(info))
+    RenameNoReplace(info, Path(spool, SpoolDone, name + std::string(InfoSuffix)));
   return "";
 }
 

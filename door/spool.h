@@ -2,7 +2,7 @@
 // written whole under tmp/, then renamed into new/ under a name no other
 // request has, so new/ never holds a half file; the artist moves it on to
 // done/. Each request NAME.req has a side file NAME.info with the time it
-// came in and the caller's address.
+// came in and the caller's address (and, with mail, whether it was mailed).
 #pragma once
 
 #include <ctime>
@@ -44,14 +44,20 @@ struct SpooledRequest {
   std::string time;  // as the side file gives it
   std::string peer;
   std::string request;  // the request file's bytes
+  std::string error;    // why they could not be read, or ""
 };
 
-// The requests of new/ (or done/), newest first.
+// The requests of new/ (or done/), newest first: only regular files, each
+// read within its bound.
 std::vector<SpooledRequest> ListRequests(const std::string& spool, std::string_view folder);
 
 // The names in a folder that begin with prefix.
 std::vector<std::string> MatchRequests(const std::string& spool, std::string_view folder,
                                        std::string_view prefix);
+
+// Notes in a request's side file whether its mail went out; what failed, or "".
+std::string NoteMailed(const std::string& spool, std::string_view folder, const std::string& name,
+                       bool mailed);
 
 // Moves a request and its side file from new/ to done/; what failed, or "".
 std::string MarkDone(const std::string& spool, const std::string& name);

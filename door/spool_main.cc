@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "door/keep_request.h"
 #include "door/request_text.h"
 #include "door/settings.h"
 #include "door/spool.h"
@@ -25,11 +26,13 @@ const cli::Program SpoolProgram{
     .name = "zolty-spool",
     .synopsis = {"[--config=FILE | --spool=DIR] [list] [--done]",
                  "[--config=FILE | --spool=DIR] read [--done] [--raw] NAME...",
-                 "[--config=FILE | --spool=DIR] done NAME..."},
+                 "[--config=FILE | --spool=DIR] done NAME...",
+                 "[--config=FILE] mail [--done] NAME..."},
     .summary =
         "The requests that came in through zolty-door. list: name, time (UTC), caller's "
         "address and alias, tab-separated, newest first; read: a request's time, caller "
-        "and ten lines; done: out of the list into done/. A NAME may be any beginning "
+        "and ten lines; done: out of the list into done/; mail: to the settings' mail_to again. A "
+        "NAME may be any beginning "
         "that only one request has.",
     .options = Options,
     .max_operands = cli::Program::Unlimited,
@@ -46,10 +49,18 @@ std::optional<std::string> OneRequest(const std::string& spool, std::string_view
 }
 
 int List(const std::string& spool, std::string_view folder) {
-  for (const door::SpooledRequest& request : door::ListRequests(spool, folder))
+  int status = 0;
+  for (const door::SpooledRequest& request : door::ListRequests(spool, folder)) {
+    if (!request.error.empty()) {
+      std::cout.flush();
+      std::fprintf(stderr, "zolty-spool: %s\n", request.error.c_str());
+      status = 1;
+      continue;
+    }
     std::cout << request.name << '\t' << request.time << '\t' << request.peer << '\t'
               << door::AnswerText(request.request, 0) << '\n';
-  return 0;
+  }
+  return status;
 }
 
 int Read(const std::string& spool, std::string_view folder, bool raw,
@@ -64,15 +75,18 @@ int Read(const std::string& spool, std::string_view folder, bool raw,
     }
     for (const door::SpooledRequest& request : door::ListRequests(spool, folder)) {
       if (request.name != *name) continue;
+      if (!request.error.empty()) {
+        std::fprintf(stderr, "zolty-spool: %s\n", request.error.c_str());
+        status = 1;
+        continue;
+      }
       if (raw) {
         std::cout << request.request;
         continue;
       }
       if (!first) std::cout << '\n';
       first = false;
-      std::cout << "request: " << request.name << "\ntime: " << request.time
-                << "\npeer: " << request.peer << "\n\n"
-                << door::RequestAsText(request.request);
+      std::cout << door::ShownRequest(request.name, request.time, request.peer, request.request);
     }
   }
   return status;
@@ -96,21 +110,48 @@ int Done(const std::string& spool, const std::vector<std::string>& names) {
   return status;
 }
 
+int Mail(const door::Settings& settings, std::string_view folder,
+         const std::vector<std::string>& names) {
+  if (settings.mail_to.empty()) {
+    std::fprintf(stderr, "zolty-spool: the settings give no mail_to\n");
+    return 1;
+  }
+  int status = 0;
+  for (const std::string& prefix : names) {
+    const auto name = OneRequest(settings.spool, folder, prefix);
+    if (!name) {
+      status = 1;
+      continue;
+    }
+    if (const std::string error = door::MailSpooledRequest(settings, folder, *name);
+        !error.empty()) {
+      std::fprintf(stderr, "zolty-spool: %s: %s\n", name->c_str(), error.c_str());
+      status = 1;
+      continue;
+    }
+    std::cout << "mailed: " << *name << " to " << settings.mail_to << '\n';
+  }
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const cli::CommandLine line = cli::Parse(SpoolProgram, argc, argv);
   if (line.exit_status) return *line.exit_status;
   std::string spool = line.Value("spool");
-  if (spool.empty()) {
+  door::Settings settings;
+  if (spool.empty() || line.Has("config")) {
     const door::SettingsRead read =
-        door::ReadSettings(line.Value("config", door::DefaultConfigPath));
+        door::ReadSettings(line.Value("config", door::DefaultConfigPath), !line.Has("config"));
     if (!read.error.empty()) {
       std::fprintf(stderr, "zolty-spool: %s\n", read.error.c_str());
-      return 1;
+      return read.file_found ? 1 : 2;
     }
-    spool = read.settings.spool;
+    settings = read.settings;
+    if (spool.empty()) spool = settings.spool;
   }
+  settings.spool = spool;
   const std::string command = line.operands.empty() ? "list" : line.operands.front();
   const std::vector<std::string> names(line.operands.begin() + (line.operands.empty() ? 0 : 1),
                                        line.operands.end());
@@ -119,6 +160,7 @@ int main(int argc, char** argv) {
   if (command == "list" && names.empty()) return List(spool, folder);
   if (command == "read" && !names.empty()) return Read(spool, folder, line.Has("raw"), names);
   if (command == "done" && !names.empty() && !done_folder) return Done(spool, names);
+  if (command == "mail" && !names.empty()) return Mail(settings, folder, names);
   return cli::Fail(SpoolProgram, "'" + command + "' with " + std::to_string(names.size()) +
                                      " names is not a command of zolty-spool");
 }

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include "door/caller_environment.h"
+#include "door/confinement.h"
+#include "door/door_log.h"
 
 namespace door {
 namespace {
@@ -31,7 +34,7 @@ struct Limit {
 sigset_t HeldSignals() {
   sigset_t held;
   sigemptyset(&held);
-  for (const int signal : {SIGCHLD, SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGTTOU, SIGTTIN})
+  for (const int signal : {SIGCHLD, SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGTTOU, SIGTTIN, SIGIO})
     sigaddset(&held, signal);
   return held;
 }
@@ -39,7 +42,8 @@ sigset_t HeldSignals() {
 // In the child, between fork and exec: only async-signal-safe calls.
 [[noreturn]] void StartZolty(const std::string& zolty, const std::string& directory,
                              char* const* argv, char* const* envp, const std::vector<Limit>& limits,
-                             pid_t door, const sigset_t& before, int report_fd) {
+                             const Confinement& confinement, pid_t door, const sigset_t& before,
+                             int report_fd) {
   setpgid(0, 0);
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != door) _exit(126);
@@ -48,6 +52,11 @@ sigset_t HeldSignals() {
   for (const Limit& limit : limits) {
     const rlimit value{limit.soft, limit.hard};
     setrlimit(limit.resource, &value);
+  }
+  if (!ConfineSelf(confinement)) {
+    const int error = errno;
+    [[maybe_unused]] const ssize_t wrote = write(report_fd, &error, sizeof error);
+    _exit(126);
   }
   signal(SIGPIPE, SIG_DFL);
   sigprocmask(SIG_SETMASK, &before, nullptr);
@@ -83,7 +92,8 @@ ZoltyOutcome RunZoltyProcess(const Settings& settings, const std::string& direct
   prctl(PR_SET_CHILD_SUBREAPER, 1);
 
   const std::string zolty = ZoltyPath(settings);
-  std::vector<std::string> environment = ZoltyEnvironment(directory);
+  std::vector<std::string> environment =
+      ZoltyEnvironment(directory, settings.lang, settings.mail_to);
   std::vector<char*> envp;
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
@@ -92,24 +102,34 @@ ZoltyOutcome RunZoltyProcess(const Settings& settings, const std::string& direct
   const auto file_size = static_cast<rlim_t>(settings.file_size_bytes);
   const auto cpu = static_cast<rlim_t>(settings.cpu_time_s);
   const auto processes = static_cast<rlim_t>(ProcessLimit(settings));
+  const auto memory = static_cast<rlim_t>(settings.memory_bytes);
   const std::vector<Limit> limits = {
       {RLIMIT_FSIZE, file_size, file_size},
       {RLIMIT_CPU, cpu, cpu + 5},
       {RLIMIT_NPROC, processes, processes},
       {RLIMIT_CORE, 0, 0},
       {RLIMIT_NOFILE, 64, 64},
+      {RLIMIT_AS, memory, memory},
   };
+  Confinement confinement = PrepareConfinement(directory, zolty);
+
+  // The terminal tells the door of every key that arrives for zolty.
+  fcntl(STDIN_FILENO, F_SETOWN, getpid());
+  fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_ASYNC);
 
   ZoltyOutcome outcome;
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) {
     outcome.start_error = errno;
+    CloseConfinement(confinement);
     return outcome;
   }
   const pid_t door = getpid();
   const pid_t child = fork();
-  if (child == 0) StartZolty(zolty, directory, argv, envp.data(), limits, door, before, report[1]);
+  if (child == 0)
+    StartZolty(zolty, directory, argv, envp.data(), limits, confinement, door, before, report[1]);
   close(report[1]);
+  CloseConfinement(confinement);
   if (child < 0) {
     outcome.start_error = errno;
     close(report[0]);
@@ -121,10 +141,14 @@ ZoltyOutcome RunZoltyProcess(const Settings& settings, const std::string& direct
   }
   close(report[0]);
   outcome.start_error = exec_error;
+  if (exec_error == 0) LogLine("zolty started with " + confinement.summary);
   setpgid(child, child);
   tcsetpgrp(STDIN_FILENO, child);
 
-  auto deadline = Clock::now() + std::chrono::seconds(settings.wall_time_s);
+  const auto wall_end = Clock::now() + std::chrono::seconds(settings.wall_time_s);
+  const auto idle = std::chrono::seconds(settings.idle_s);
+  auto last_key = Clock::now();
+  auto deadline = std::min(wall_end, last_key + idle);
   bool told_to_end = false;
   bool killed = false;
   const auto tell = [&](ZoltyEnd why, int signal) {
@@ -143,14 +167,17 @@ ZoltyOutcome RunZoltyProcess(const Settings& settings, const std::string& direct
     const timespec wait = Until(deadline);
     siginfo_t info{};
     const int arrived = killed ? sigwaitinfo(&held, &info) : sigtimedwait(&held, &info, &wait);
-    if (arrived == SIGHUP) {
+    if (arrived == SIGIO) {
+      last_key = Clock::now();
+      if (!told_to_end) deadline = std::min(wall_end, last_key + idle);
+    } else if (arrived == SIGHUP) {
       tell(ZoltyEnd::Hangup, SIGHUP);
     } else if (arrived == SIGTERM || arrived == SIGINT || arrived == SIGQUIT) {
       tell(ZoltyEnd::Stopped, SIGTERM);
     } else if (arrived < 0 && errno == EAGAIN) {
       if (!told_to_end) {
         // The terminal is still there: zolty ends as its own end would.
-        tell(ZoltyEnd::TimeLimit, SIGTERM);
+        tell(Clock::now() >= wall_end ? ZoltyEnd::TimeLimit : ZoltyEnd::Idle, SIGTERM);
       } else {
         kill(-child, SIGKILL);
         killed = true;
@@ -174,6 +201,7 @@ ZoltyOutcome RunZoltyProcess(const Settings& settings, const std::string& direct
       outcome.end = ZoltyEnd::Stopped;
     }
   }
+  fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) & ~O_ASYNC);
   // Whatever is left of zolty's process group goes with it.
   kill(-child, SIGKILL);
   const auto reap_until = Clock::now() + std::chrono::seconds(1);

@@ -15,6 +15,7 @@ enum class ZoltyEnd {
   Hangup,     // the caller went away
   Stopped,    // the server ended the session
   TimeLimit,  // the session was over its time
+  Idle,       // no key came for the idle time
 };
 
 struct ZoltyOutcome {
@@ -24,7 +25,8 @@ struct ZoltyOutcome {
 };
 
 // Starts zolty in directory and waits for it; signals are held for the
-// door's own handling from here on.
+// door's own handling from here on. Each key the caller sends restarts the
+// idle time.
 ZoltyOutcome RunZoltyProcess(const Settings& settings, const std::string& directory);
 
 // The wait status as a log would say it: "exit status 0", "signal 9".

@@ -1,4 +1,5 @@
 #include <array>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,19 @@ void NewRequestScreen() {
   console::ClearScreen();
   screens::DrawCrunched(screens::RequestArt(), 0);
   console::MoveCursor(14, 1);
+}
+
+// Where a server that runs zolty sends each request on by itself, it names
+// the address the requests reach in ZOLTY_REQUEST_MAIL; only a plain
+// "name@domain" of printable characters is taken.
+std::string RequestAddress() {
+  const char* given = std::getenv("ZOLTY_REQUEST_MAIL");
+  const std::string_view address = given != nullptr ? given : "";
+  const auto at = address.find('@');
+  bool plain = address.size() <= 254 && at != std::string_view::npos && at > 0 &&
+               at + 1 < address.size() && address.find('@', at + 1) == std::string_view::npos;
+  for (const char c : address) plain = plain && c > ' ' && c < 0x7f && c != '"' && c != '\\';
+  return plain ? std::string(address) : std::string(RequestMailAddress);
 }
 
 }  // namespace
@@ -52,8 +66,7 @@ void AsciiRequest() {
   console::WriteOutChannel(RequestChannel);
   console::SleepSeconds(1);
 
-  PrintLine("alright, i'm done asshole.  email this to " + std::string(RequestMailAddress) +
-            ", or some shit");
+  PrintLine("alright, i'm done asshole.  email this to " + RequestAddress() + ", or some shit");
   PrintLine("like that, or give it to him on irc. the file name is 'zolty.req' rename ");
   PrintLine("it to xx-type.req xx=your initials and type=menu/font/pic for faster response");
   PrintLine(PauseMark);

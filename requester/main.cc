@@ -8,7 +8,7 @@ namespace {
 const cli::Program Zolty{
     .name = "zolty",
     .synopsis = {"[--help | --version]"},
-    .summary = "Zolty's magical request machine, full screen in a terminal of at least 80x25.",
+    .summary = "Zolty's magical request machine, full screen in a terminal of at least 80x24.",
     .notes =
         "It reads no command line: any other arguments are ignored and the machine starts.\n"
         "\n"

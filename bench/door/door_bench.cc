@@ -119,7 +119,10 @@ std::vector<std::unique_ptr<Caller>> CallMany(
   std::vector<std::unique_ptr<Caller>> callers;
   std::vector<Caller*> all;
   for (int i = 0; i < n; ++i) {
-    callers.push_back(std::make_unique<Caller>(server));
+    // Each from an address of its own, as callers of the world are.
+    callers.push_back(std::make_unique<Caller>(
+        server, std::vector<std::string>{"-b", "127.0." + std::to_string(1 + i / 250) + "." +
+                                                   std::to_string(1 + i % 250)}));
     all.push_back(callers.back().get());
   }
   door_test::PumpAll(
@@ -176,7 +179,7 @@ int main(int argc, char** argv) {
 
   Figures door;
   {
-    DoorServer server({"sessions = " + std::to_string(n + 10) + "\n", ""});
+    DoorServer server({"sessions = " + std::to_string(n + 10) + "\n", "", false, "", false, false});
     door = Measure(server, n, {"zolty-door", "zolty"}, in_menu, [&](Caller& typist) {
       door_test::Typist typing(typist, door_test::AnswersFor(0), std::chrono::milliseconds(10));
       typist.PumpUntil(
@@ -190,7 +193,7 @@ int main(int argc, char** argv) {
   Figures plain;
   {
     // The reference: cat behind the same block, its terminal echoing.
-    DoorServer server({"", "/bin/cat"});
+    DoorServer server({"", "/bin/cat", false, "", false, false});
     plain = Measure(
         server, n, {"cat"},
         [&](const std::vector<std::unique_ptr<Caller>>&) { return Running(server, "cat") >= n; },

@@ -2,10 +2,13 @@
 // them, in the system's headless Chromium loading the page from a local
 // static file server; each figure beside a reference made the same way in
 // the same run:
-//  - page weight: html + js + wasm (the font is inside the wasm), each file
-//    gzip-compressed, both programs;
-//  - load to zolty's first frame, median of several fresh loads, beside the
-//    load of a bare page holding only a canvas from the same server;
+//  - page weight: html + js + wasm (the font is inside the wasm) and the
+//    still pictures, each file gzip-compressed, both programs;
+//  - load of index.html?run=zolty to the first frame that shows zolty's
+//    screen, median of several loads each with a cold cache, beside the
+//    load of a bare page holding only a canvas from the same server, to
+//    its first frame: on the loopback, and through DevTools' network
+//    emulation at 100 ms round trip and 10 Mbit/s;
 //  - CPU while zolty waits in its line editor for 30 s: the page's main
 //    thread and the whole browser, beside a bare page for the same time;
 //  - key to canvas: from the key's event to the cells drawn, and whether it
@@ -19,6 +22,10 @@ const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
 const {Serve, Launch, KeyEventOf, Press} = require('../../tests/web/browser.cjs');
+const {InstallHarness} = require('../../tests/web/harness.cjs');
+
+// The network of the second load figure: 100 ms round trip, 10 Mbit/s each way.
+const SlowNetwork = {latency: 100, download: 10e6 / 8, upload: 10e6 / 8};
 
 function Arguments() {
   const options = {seconds: '30', loads: '9'};
@@ -35,7 +42,7 @@ function Median(values) {
 function PageWeight(folder) {
   const rows = [];
   for (const name of fs.readdirSync(folder).sort()) {
-    if (!/\.(html|js|wasm)$/.test(name)) continue;
+    if (!/\.(html|js|wasm|png|gz)$/.test(name)) continue;
     const bytes = fs.readFileSync(path.join(folder, name));
     rows.push({name, bytes: bytes.length, gzip: zlib.gzipSync(bytes, {level: 9}).length});
   }
@@ -102,39 +109,50 @@ async function Main() {
   }
   fs.writeFileSync(path.join(bare, 'bare.html'),
                    '<!DOCTYPE html><title>bare</title><canvas width="720" height="400"></canvas>' +
-                   '<script>requestAnimationFrame(() => { window.firstFrameMs = performance.now(); });</script>');
+                   '<script>document.querySelector("canvas").getContext("2d").fillRect(0, 0, 720, 400);' +
+                   'requestAnimationFrame(() => { window.firstFrameMs = performance.now(); });</script>');
   const server = await Serve(bare);
   const browser = await Launch();
   const report = {};
   try {
     report.weight = PageWeight(options.page);
 
-    const first = [], bareFirst = [];
-    for (let i = 0; i < loads; ++i) {
+    // Each load in a fresh context with its cache off: nothing is kept.
+    const Load = async (file, network, ready) => {
       const context = await browser.createBrowserContext();
-      const page = await context.newPage();
-      await page.goto(server.url + 'index.html?run=zolty');
-      await page.waitForFunction(() => pcTest.stats().firstFrameMs !== null, {timeout: 60000});
-      first.push(await page.evaluate(() => pcTest.stats().firstFrameMs));
-      const reference = await context.newPage();
-      await reference.goto(server.url + 'bare.html');
-      await reference.waitForFunction(() => window.firstFrameMs !== undefined, {timeout: 60000});
-      bareFirst.push(await reference.evaluate(() => window.firstFrameMs));
-      await context.close();
+      try {
+        const page = await context.newPage();
+        await page.setCacheEnabled(false);
+        await InstallHarness(page);
+        if (network) await page.emulateNetworkConditions(network);
+        await page.goto(server.url + file);
+        await page.waitForFunction(ready, {timeout: 60000});
+        return await page.evaluate(ready);
+      } finally {
+        await context.close();
+      }
+    };
+    report.loads = [];
+    for (const [label, network] of [['loopback', null], ['100 ms, 10 Mbit/s', SlowNetwork]]) {
+      const first = [], bareFirst = [];
+      for (let i = 0; i < loads; ++i) {
+        first.push(await Load('index.html?run=zolty', network, () => pcHarness.firstFrameMs));
+        bareFirst.push(await Load('bare.html', network, () => window.firstFrameMs));
+      }
+      report.loads.push({label, page: Median(first), bare: Median(bareFirst)});
     }
-    report.firstFrameMs = Median(first);
-    report.bareFirstFrameMs = Median(bareFirst);
 
     // zolty's request, its first question: the line editor waits for a key.
     const page = await browser.newPage();
+    await InstallHarness(page);
     const session = await page.createCDPSession();
     await page.goto(server.url + 'index.html?run=zolty');
-    await page.waitForFunction(() => pcTest.nowMs() >= 1500, {polling: 5, timeout: 60000});
+    await page.waitForFunction(() => pcHarness.nowMs() >= 1500, {polling: 5, timeout: 60000});
     await Press(session, KeyEventOf('Enter'));
-    await page.waitForFunction(() => pcTest.nowMs() >= 5000, {timeout: 60000});
-    const presentsBefore = await page.evaluate(() => pcTest.stats().presents);
+    await page.waitForFunction(() => pcHarness.nowMs() >= 5000, {timeout: 60000});
+    const presentsBefore = await page.evaluate(() => pcHarness.presents);
     report.waitingCpu = await CpuShare(browser, page, seconds);
-    report.presentsWhileWaiting = (await page.evaluate(() => pcTest.stats().presents)) - presentsBefore;
+    report.presentsWhileWaiting = (await page.evaluate(() => pcHarness.presents)) - presentsBefore;
     // Key to canvas: a typed letter's cell, against the next animation frame.
     const delays = [], inFrame = [];
     for (const letter of 'abcdefghij') {
@@ -142,10 +160,9 @@ async function Main() {
         window.benchKey = new Promise((resolve) => {
           addEventListener('keydown', (event) => {
             const keyMs = performance.now();
-            const presents = pcTest.stats().presents;
+            const presents = pcHarness.presents;
             requestAnimationFrame(() => {
-              const stats = pcTest.stats();
-              resolve({drawn: stats.presents > presents, delayMs: stats.lastPresentMs - keyMs});
+              resolve({drawn: pcHarness.presents > presents, delayMs: pcHarness.lastPresentMs - keyMs});
             });
           }, {once: true, capture: true});
         });
@@ -170,9 +187,14 @@ async function Main() {
 
   const total = report.weight.reduce((sum, row) => sum + row.gzip, 0);
   console.log('page weight (gzip -9):');
-  for (const row of report.weight) console.log(`  ${row.name.padEnd(12)} ${String(row.bytes).padStart(7)} B  ${String(row.gzip).padStart(7)} B`);
-  console.log(`  total        ${(total / 1024).toFixed(1)} KiB compressed (goal 300 KB)`);
-  console.log(`load to zolty's first frame: ${report.firstFrameMs.toFixed(1)} ms median of ${loads} (bare canvas page: ${report.bareFirstFrameMs.toFixed(1)} ms; goal 150 ms)`);
+  for (const row of report.weight) console.log(`  ${row.name.padEnd(16)} ${String(row.bytes).padStart(7)} B  ${String(row.gzip).padStart(7)} B`);
+  console.log(`  total            ${(total / 1024).toFixed(1)} KiB compressed (goal 300 KB)`);
+  console.log(`load to the first frame, median of ${loads} cold loads:`);
+  console.log('  network             zolty    bare page  ratio  difference  goal');
+  for (const [index, row] of report.loads.entries()) {
+    const goal = index === 0 ? '<= 1.5x' : '<= bare + 150 ms';
+    console.log(`  ${row.label.padEnd(18)} ${row.page.toFixed(1).padStart(6)} ms ${row.bare.toFixed(1).padStart(7)} ms ${(row.page / row.bare).toFixed(2).padStart(5)}x ${(row.page - row.bare).toFixed(1).padStart(7)} ms  ${goal}`);
+  }
   const {waitingCpu: cpu, bareCpu: bareCpu} = report;
   console.log(`while zolty waits ${seconds} s in its line editor (${report.presentsWhileWaiting} frames drawn): page main thread ${cpu.page.toFixed(3)} %, whole browser ${cpu.browser.toFixed(2)} % of a core (bare page: ${bareCpu.page.toFixed(3)} %, ${bareCpu.browser.toFixed(2)} %; goal 0.5 %)`);
   console.log(`key to canvas: ${report.keyToCanvasMs.toFixed(2)} ms median; drawn before the next animation frame: ${report.keysDrawnBeforeNextFrame}`);

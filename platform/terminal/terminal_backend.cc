@@ -14,12 +14,10 @@
 
 #include "platform/terminal/margin.h"
 #include "platform/terminal/signals.h"
+#include "platform/text_screen.h"
 
 namespace pc {
 namespace {
-
-// The PC blinks characters about twice a second: 16 frames on, 16 off.
-constexpr std::int64_t BlinkHalfPeriodNs = 266'666'667;
 
 constexpr std::string_view PasteOn = "\x1b[?2004h";
 constexpr std::string_view PasteOff = "\x1b[?2004l";

@@ -1,15 +1,16 @@
 # The browser edition's build tools, built for this machine in a build of
 # their own (the page's build makes WebAssembly): the art encoders that the
-# programs' stored screens are made with, the font table maker and the
-# expectation maker for the page's tests. Each is an imported executable of
+# programs' stored screens are made with, the font table maker, the
+# screenshot tool and the expectation maker for the page's tests. Each is an imported executable of
 # the name the rest of the build knows it by.
 include(ExternalProject)
 set(web_host_dir ${CMAKE_BINARY_DIR}/host)
 set(web_host_tools
   cellimage tools/cellimage/cellimage
   crunch tools/crunch/crunch
-  web_font platform/web/web_font
-  web_expect platform/web/web_expect)
+  web_font tools/web/web_font
+  web_expect tools/web/web_expect
+  record tools/record/record)
 set(web_host_names)
 set(web_host_files)
 while(web_host_tools)

@@ -6,21 +6,18 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
+#include <csignal>
 
 #include "platform/cp437.h"
 #include "platform/web/dom_keys.h"
-#include "platform/web/font_glyphs.h"
+#include "platform/web/page_facts.h"
 
 namespace pc {
 namespace {
 
 // The page's side (page/pc_page.js): each call goes to a function that the
 // page set on the module.
-// The page learns the glyphs and the error number of a full disk.
-EM_JS(void, PageStart, (const std::uint8_t* glyphs, int no_space),
-      { Module["pcStart"](glyphs, no_space); });
 EM_JS(void, PagePresent,
       (const std::uint8_t* cells, int mono, int row, int column, int visible, int half_block),
       { Module["pcPresent"](cells, mono, row, column, visible, half_block); });
@@ -36,7 +33,7 @@ EM_ASYNC_JS(void, PageWait, (double deadline_ms), { await Module["pcWait"](deadl
 
 // The bits of PageTakeInput's flags.
 constexpr int FlagShift = 1, FlagCtrl = 2, FlagAlt = 4, FlagAltGraph = 8, FlagNumLock = 16,
-              FlagPasted = 32;
+              FlagPasted = 32, FlagStop = 64;
 enum class SoundKind : int { Bell = 0, ToneOn = 1, ToneOff = 2 };
 
 }  // namespace
@@ -44,7 +41,7 @@ enum class SoundKind : int { Bell = 0, ToneOn = 1, ToneOff = 2 };
 WebBackend::WebBackend() {
   mkdir(WebDirectory, 0777);
   directory_fd_ = open(WebDirectory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  PageStart(FontGlyphs.data(), ENOSPC);
+  StartPage();
   start_ms_ = emscripten_get_now();
 }
 
@@ -68,7 +65,11 @@ void WebBackend::TakeInput(std::vector<InputEvent>& events) {
     // Never earlier than the clock ticks already dispatched.
     const std::int64_t time_ns = std::min(NsOfPageTime(at_ms), NowNs());
     std::optional<InputEvent> event;
-    if ((flags & FlagPasted) != 0) {
+    if ((flags & FlagStop) != 0) {
+      // The page's Stop, where Ctrl-Break did not end the program: it ends
+      // as on a termination signal, its files closed.
+      event = InputEvent{InputEvent::Kind::Terminate, {}, SIGTERM, time_ns};
+    } else if ((flags & FlagPasted) != 0) {
       std::size_t pos = 0;
       if (const auto character = DecodeUtf8(key, pos)) {
         event = EventForPastedCharacter(*character, time_ns);

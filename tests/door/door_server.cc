@@ -3,8 +3,10 @@
 #include <dirent.h>
 #include <netinet/in.h>
 #include <pwd.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,6 +16,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -60,8 +63,18 @@ bool Accepts(int port) {
   return connected;
 }
 
-// The door's block as shipped, for this test's user and build.
-std::string MatchBlock(const std::string& user, const std::string& config,
+// The command the server forces, for this test's build. The user's shell
+// runs it: exec, so that the door's parent is the server, as with the door
+// as the login shell.
+std::string Forced(const std::string& door, const std::string& config,
+                   const std::string& force_command) {
+  return "ForceCommand exec " +
+         (force_command.empty() ? door + " --config " + config : force_command);
+}
+
+// The door's block as shipped for appending to a host's server, for this
+// test's user and build.
+std::string MatchBlock(const std::string& user, const std::string& door, const std::string& config,
                        const std::string& force_command) {
   std::string block = testing_support::ReadWholeFile(DOOR_SOURCE_DIR "/sshd_match.conf");
   const auto replace = [&](const std::string& from, const std::string& to) {
@@ -70,10 +83,42 @@ std::string MatchBlock(const std::string& user, const std::string& config,
     block.replace(at, from.size(), to);
   };
   replace("Match User zolty", "Match User " + user);
-  replace("ForceCommand /usr/bin/zolty-door",
-          "ForceCommand " + (force_command.empty() ? std::string(DOOR_PATH) + " --config " + config
-                                                   : force_command));
+  replace("ForceCommand /usr/bin/zolty-door", Forced(door, config, force_command));
   return block;
+}
+
+// The door's own server as shipped, every setting as it is but where this
+// test's server must differ: its port on loopback, its host key, its user,
+// its build's door and the test's key for callers.
+std::string InstanceConfig(const std::string& user, const std::string& root, int port,
+                           const std::string& door, const std::string& config,
+                           const std::string& force_command) {
+  const std::string shipped = testing_support::ReadWholeFile(DOOR_SOURCE_DIR "/sshd_zolty_config");
+  const std::pair<std::string, std::string> changes[] = {
+      {"Port ", "Port " + std::to_string(port) + "\nListenAddress 127.0.0.1"},
+      {"HostKey ", "HostKey " + root + "/host_key"},
+      {"PidFile ", "PidFile none"},
+      {"AllowUsers ", "AllowUsers " + user},
+      {"Match User zolty",
+       "StrictModes no\nAuthorizedKeysFile " + root + "/authorized_keys\nMatch User " + user},
+      {"    ForceCommand ", "    " + Forced(door, config, force_command)},
+  };
+  std::string text;
+  std::vector<bool> made(std::size(changes), false);
+  std::istringstream lines(shipped);
+  for (std::string line; std::getline(lines, line);) {
+    bool changed = false;
+    for (std::size_t i = 0; i < std::size(changes); ++i) {
+      if (!line.starts_with(changes[i].first)) continue;
+      // A second host key of the same kind of line: the test has one.
+      if (!made[i]) text += changes[i].second + "\n";
+      made[i] = changed = true;
+    }
+    if (!changed) text += line + "\n";
+  }
+  for (std::size_t i = 0; i < std::size(changes); ++i)
+    if (!made[i]) throw std::runtime_error("no '" + changes[i].first + "' in sshd_zolty_config");
+  return text;
 }
 
 struct ProcessInfo {
@@ -112,10 +157,24 @@ DoorServer::DoorServer(const DoorSetup& setup) {
   char pattern[] = "/tmp/zolty_door_XXXXXX";
   root_ = mkdtemp(pattern);
   chmod(root_.c_str(), 0755);
+  // The programs the door's user runs, where that user can reach them
+  // wherever the build tree is (a private home folder, say).
+  fs::create_directory(root_ + "/bin");
+  chmod((root_ + "/bin").c_str(), 0755);
+  for (const auto& [from, to] : {std::pair<const char*, std::string>{DOOR_PATH, Door()},
+                                 {ZOLTY_PATH, Zolty()},
+                                 {SPOOL_TOOL_PATH, SpoolTool()}}) {
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+    chmod(to.c_str(), 0755);
+  }
   user_ = "zdoor" + std::to_string(getpid()) + "x" + root_.substr(root_.size() - 6);
   std::transform(user_.begin(), user_.end(), user_.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  Run("useradd --system --no-create-home --home-dir " + root_ + " --shell /bin/sh " + user_);
+  Run("useradd --system --no-create-home --home-dir " + root_ + " --shell " +
+      (setup.shell.empty()     ? std::string("/bin/sh")
+       : setup.shell == "DOOR" ? Door()
+                               : setup.shell) +
+      " " + user_);
   // Not locked (sshd refuses a locked account even with a key), yet no
   // password; or, for an open door, the empty one.
   Run("usermod -p '" + std::string(setup.open_door ? "" : "*") + "' " + user_);
@@ -128,31 +187,53 @@ DoorServer::DoorServer(const DoorSetup& setup) {
   Run("ssh-keygen -q -t ed25519 -N '' -f " + root_ + "/host_key");
   Run("ssh-keygen -q -t ed25519 -N '' -f " + ClientKey());
   fs::copy_file(ClientKey() + ".pub", root_ + "/authorized_keys");
-  WriteFile(DoorConfig(), "spool = " + Spool() + "\nwork = " + Work() +
-                              "\nzolty = " ZOLTY_PATH "\nlog = " + root_ + "/door.log\n" +
-                              setup.settings);
+  std::string settings = setup.settings;
+  for (auto at = settings.find("ROOT"); at != std::string::npos; at = settings.find("ROOT", at))
+    settings.replace(at, 4, root_);
+  WriteFile(DoorConfig(), "spool = " + Spool() + "\nwork = " + Work() + "\nzolty = " + Zolty() +
+                              "\nlog = " + root_ + "/door.log\n" + settings);
   WriteFile(root_ + "/door.log", "");
   Run("chown " + user_ + ": " + root_ + "/door.log");
   // The privilege-separated part of the server wants its empty directory.
   fs::create_directories("/run/sshd");
+  appended_block_ = setup.appended_block;
+  settings_in_etc_ = setup.settings_in_etc;
+  if (settings_in_etc_) {
+    fs::create_directories(root_ + "/etc_upper");
+    fs::create_directories(root_ + "/etc_work");
+    fs::copy_file(DoorConfig(), root_ + "/etc_upper/zolty-door.conf");
+    chmod((root_ + "/etc_upper/zolty-door.conf").c_str(), 0644);
+  }
   Start(setup.force_command);
 }
 
 void DoorServer::Start(const std::string& force_command) {
   for (int attempt = 0; attempt < 5 && sshd_ < 0; ++attempt) {
     port_ = FreePort();
+    // The door's own server as shipped, or a host's server with the block
+    // appended, the other way.
     WriteFile(SshdConfig(),
-              "Port " + std::to_string(port_) + "\nListenAddress 127.0.0.1\nHostKey " + root_ +
-                  "/host_key\nPidFile none\nUsePAM no\nStrictModes no\nAuthorizedKeysFile " +
-                  root_ +
-                  "/authorized_keys\nKbdInteractiveAuthentication no\n"
-                  "MaxStartups 400\nMaxAuthTries 3\nLoginGraceTime 60\nAcceptEnv LANG LC_*\n"
-                  "AllowUsers " +
-                  user_ + "\nSubsystem sftp internal-sftp\n" +
-                  MatchBlock(user_, DoorConfig(), force_command));
+              appended_block_
+                  ? "Port " + std::to_string(port_) + "\nListenAddress 127.0.0.1\nHostKey " +
+                        root_ +
+                        "/host_key\nPidFile none\nUsePAM no\nStrictModes no\n"
+                        "AuthorizedKeysFile " +
+                        root_ +
+                        "/authorized_keys\nKbdInteractiveAuthentication no\n"
+                        "AcceptEnv LANG LC_*\nAllowUsers " +
+                        user_ + "\nSubsystem sftp internal-sftp\n" +
+                        MatchBlock(user_, Door(), DoorConfig(), force_command)
+                  : InstanceConfig(user_, root_, port_, Door(), DoorConfig(), force_command));
     const pid_t child = fork();
     if (child == 0) {
       setsid();
+      // The host's /etc with the door's settings over it, for this server alone.
+      const std::string overlay =
+          "lowerdir=/etc,upperdir=" + root_ + "/etc_upper,workdir=" + root_ + "/etc_work";
+      if (settings_in_etc_ && (unshare(CLONE_NEWNS) != 0 ||
+                               mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                               mount("overlay", "/etc", "overlay", 0, overlay.c_str()) != 0))
+        _exit(126);
       execl(Sshd, Sshd, "-D", "-f", SshdConfig().c_str(), "-E", (root_ + "/sshd.log").c_str(),
             static_cast<char*>(nullptr));
       _exit(127);
@@ -196,6 +277,13 @@ std::vector<pid_t> DoorServer::ServerProcesses() const {
     for (const auto& [pid, info] : processes)
       if (info.parent == family[i]) family.push_back(pid);
   return family;
+}
+
+void DoorServer::PutProgram(const std::string& name, const std::string& text) const {
+  fs::create_directories(fs::path(root_ + "/" + name).parent_path());
+  chmod(fs::path(root_ + "/" + name).parent_path().c_str(), 0755);
+  WriteFile(root_ + "/" + name, text);
+  chmod((root_ + "/" + name).c_str(), 0755);
 }
 
 std::vector<std::string> DoorServer::Files(const std::string& folder) const {

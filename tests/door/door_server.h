@@ -1,6 +1,7 @@
-// A real OpenSSH server on 127.0.0.1, started for one test: a free port, a
-// throw-away host key, a user of its own with a key for its callers, and the
-// door's block from door/sshd_match.conf with the door's settings. Needs
+// A real OpenSSH server on 127.0.0.1, started for one test: the door's own
+// server as shipped (door/sshd_zolty_config) with a free port, a throw-away
+// host key, a user of its own with a key for its callers, and the door's
+// settings; or a host's server with door/sshd_match.conf appended. Needs
 // root (the server and the user); everything goes when it is destroyed.
 #pragma once
 
@@ -12,9 +13,16 @@
 namespace door_test {
 
 struct DoorSetup {
-  std::string settings;       // extra lines for the door's settings file
+  std::string settings;       // extra lines for the door's settings file; ROOT: Root()
   std::string force_command;  // what the server runs instead of the door (benchmarks' reference)
   bool open_door = false;     // the user has an empty password: callers need no key
+  std::string shell;          // the user's login shell; empty: /bin/sh; DOOR: Door()
+  // A host's own server with the door's block appended, instead of the
+  // door's own server as shipped.
+  bool appended_block = false;
+  // The server sees the door's settings as /etc/zolty-door.conf (in a
+  // mount namespace of its own), as the door run as the login shell reads them.
+  bool settings_in_etc = false;
 };
 
 class DoorServer {
@@ -31,11 +39,18 @@ class DoorServer {
   int Port() const { return port_; }
   const std::string& User() const { return user_; }
   const std::string& Root() const { return root_; }
+  // The build's programs, copied where the door's user can run them.
+  std::string Door() const { return root_ + "/bin/zolty-door"; }
+  std::string Zolty() const { return root_ + "/bin/zolty"; }
+  std::string SpoolTool() const { return root_ + "/bin/zolty-spool"; }
   std::string ClientKey() const { return root_ + "/client_key"; }
   std::string Spool() const { return root_ + "/spool"; }
   std::string Work() const { return root_ + "/work"; }
   std::string SshdConfig() const { return root_ + "/sshd_config"; }
   std::string DoorConfig() const { return root_ + "/door.conf"; }
+
+  // A program of the test's own in Root(), for the door's user to run.
+  void PutProgram(const std::string& name, const std::string& text) const;
 
   // The files of a spool folder ("new", "tmp", "done"), sorted.
   std::vector<std::string> Files(const std::string& folder) const;
@@ -68,6 +83,8 @@ class DoorServer {
   unsigned user_id_ = 0;
   int port_ = 0;
   pid_t sshd_ = -1;
+  bool appended_block_ = false;
+  bool settings_in_etc_ = false;
 };
 
 }  // namespace door_test

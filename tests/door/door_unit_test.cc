@@ -81,17 +81,28 @@ TEST(CallerEnvironment, ZoltyGetsThePlainTerminalNameAndNothingOfTheServer) {
   setenv("TERM", "xterm-256color", 1);
   setenv("LANG", "../../x\x1b]", 1);
   setenv("SSH_CONNECTION", "127.0.0.1 1 127.0.0.1 22", 1);
-  const auto environment = ZoltyEnvironment("/work/session-1-abc");
+  const auto environment = ZoltyEnvironment("/work/session-1-abc", "C.UTF-8", "");
   const auto has = [&](const std::string& entry) {
     return std::find(environment.begin(), environment.end(), entry) != environment.end();
   };
   EXPECT_TRUE(has("TERM=xterm-256color"));
   EXPECT_TRUE(has("HOME=/work/session-1-abc"));
   EXPECT_TRUE(has("ALSA_CONFIG_PATH=/dev/null"));
+  // The caller's LANG is no name: the door's own goes in its place.
+  EXPECT_TRUE(has("LANG=C.UTF-8"));
   for (const std::string& entry : environment) {
-    EXPECT_FALSE(entry.starts_with("LANG=")) << entry;
+    EXPECT_FALSE(entry.starts_with("LANG=../")) << entry;
     EXPECT_FALSE(entry.starts_with("SSH_")) << entry;
+    EXPECT_FALSE(entry.starts_with("ZOLTY_REQUEST_MAIL=")) << "no mail, no address";
   }
+  setenv("LANG", "de_DE.UTF-8", 1);
+  const auto mailing = ZoltyEnvironment("/w", "C.UTF-8", "artist@example.org");
+  EXPECT_NE(std::find(mailing.begin(), mailing.end(), "LANG=de_DE.UTF-8"), mailing.end());
+  EXPECT_EQ(std::count_if(mailing.begin(), mailing.end(),
+                          [](const std::string& entry) { return entry.starts_with("LANG="); }),
+            1);
+  EXPECT_NE(std::find(mailing.begin(), mailing.end(), "ZOLTY_REQUEST_MAIL=artist@example.org"),
+            mailing.end());
   unsetenv("LANG");
   unsetenv("SSH_CONNECTION");
 }
@@ -121,7 +132,8 @@ TEST(Settings, LinesOfNameAndValue) {
 }
 
 // As the login shell the door gets "-c" and the caller's command, which it
-// never reads: here a --check that would otherwise run.
+// never reads: here a --check that would otherwise run. Started by a shell,
+// not by the SSH server, the door refuses in one line.
 TEST(DoorCommandLine, TheCommandOfALoginShellIsNeverRead) {
   FILE* pipe = popen(DOOR_PATH " -c '--check --config /nonexistent' </dev/null 2>&1", "r");
   std::string out;
@@ -129,8 +141,7 @@ TEST(DoorCommandLine, TheCommandOfALoginShellIsNeverRead) {
   while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
   const int status = pclose(pipe);
   EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_NE(out.find("The door needs a terminal"), std::string::npos) << out;
-  EXPECT_EQ(out.find("missing"), std::string::npos) << out;
+  EXPECT_EQ(out, "The door opens only to callers of its SSH server.\r\n");
 }
 
 class SpoolTest : public testing::Test {
@@ -142,8 +153,11 @@ class SpoolTest : public testing::Test {
   }
   void TearDown() override { fs::remove_all(spool); }
   std::string Run(const std::string& arguments, int* status = nullptr) {
+    // Bounded in time: a tool that waits on a pipe fails the test, not hangs it.
     FILE* pipe =
-        popen((std::string(SPOOL_TOOL_PATH) + " --spool " + spool + " " + arguments).c_str(), "r");
+        popen(("timeout 20 " + std::string(SPOOL_TOOL_PATH) + " --spool " + spool + " " + arguments)
+                  .c_str(),
+              "r");
     std::string out;
     char buffer[4096];
     std::size_t got = 0;
@@ -230,6 +244,56 @@ TEST_F(SpoolTest, TheArtistListsReadsAndMarksDone) {
   EXPECT_EQ(status, 1) << "no such request";
   Run("read ../../etc/passwd 2>/dev/null", &status);
   EXPECT_EQ(status, 1);
+}
+
+// What else may lie in new/ under a request's name: a pipe, a link to a
+// device, a link to a file of the system, a file too large to be a request.
+// None is a request: not listed, not read, not moved.
+TEST_F(SpoolTest, OnlyRegularFilesOfARequestsSizeAreRequests) {
+  const Delivery real = DeliverRequest(spool, Whole, "127.0.0.1 port 1");
+  ASSERT_EQ(real.error, "");
+  const std::string fifo = "20261222T185903.000001Z-0000000a";
+  const std::string zero = "20261222T185903.000002Z-0000000b";
+  const std::string passwd = "20261222T185903.000003Z-0000000c";
+  const std::string large = "20261222T185903.000004Z-0000000d";
+  const std::string info_link = "20261222T185903.000005Z-0000000e";
+  const std::string in_new = spool + "/new/";
+  ASSERT_EQ(mkfifo((in_new + fifo + ".req").c_str(), 0660), 0);
+  ASSERT_EQ(mkfifo((in_new + fifo + ".info").c_str(), 0660), 0);
+  fs::create_symlink("/dev/zero", in_new + zero + ".req");
+  fs::create_symlink("/etc/passwd", in_new + passwd + ".req");
+  std::ofstream(in_new + large + ".req") << Whole << std::string(1 << 20, 'x');
+  std::ofstream(in_new + info_link + ".req") << Whole;
+  fs::create_symlink("/etc/passwd", in_new + info_link + ".info");
+
+  int status = 0;
+  const std::string list = Run("list 2>/dev/null", &status);
+  EXPECT_NE(list.find(real.name + "\t"), std::string::npos) << list;
+  EXPECT_NE(list.find(info_link + "\t\t\tzolty\n"), std::string::npos) << "no side file read";
+  for (const std::string& odd : {fifo, zero, passwd})
+    EXPECT_EQ(list.find(odd), std::string::npos) << odd;
+  EXPECT_EQ(list.find(large), std::string::npos);
+  EXPECT_EQ(list.find("root:"), std::string::npos);
+  EXPECT_EQ(status, 1) << "the file too large is named on stderr";
+  EXPECT_NE(Run("list 2>&1").find(large + ".req: larger than 4096 bytes"), std::string::npos);
+
+  for (const std::string& odd : {fifo, zero, passwd}) {
+    SCOPED_TRACE(odd);
+    EXPECT_EQ(Run("read " + odd + " 2>/dev/null", &status), "");
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(Run("read --raw " + odd + " 2>/dev/null", &status), "");
+    Run("done " + odd + " 2>/dev/null", &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(spool + "/done/" + odd + ".req")));
+  }
+  EXPECT_EQ(Run("read --raw " + large + " 2>/dev/null", &status), "");
+  EXPECT_EQ(status, 1);
+  // A request beside a linked side file is moved; the link stays.
+  EXPECT_EQ(Run("done " + info_link), "done: " + info_link + "\n");
+  EXPECT_TRUE(fs::is_symlink(in_new + info_link + ".info"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(spool + "/done/" + info_link + ".info")));
+  EXPECT_EQ(MarkDone(spool, passwd), in_new + passwd + ".req: not a regular file");
+  EXPECT_TRUE(fs::is_symlink(in_new + passwd + ".req"));
 }
 
 }  // namespace

@@ -29,7 +29,9 @@ TEST(DoorLoad, AHundredCallersAtOnceEachLeaveTheirOwnRequest) {
   std::vector<Caller*> all;
   const auto start = std::chrono::steady_clock::now();
   for (int n = 0; n < Callers; ++n) {
-    callers.push_back(std::make_unique<Caller>(server));
+    // Each from an address of its own, as callers of the world are.
+    callers.push_back(std::make_unique<Caller>(
+        server, std::vector<std::string>{"-b", "127.0.1." + std::to_string(n + 1)}));
     // 40-80 ms a key, a different pace for each caller.
     typists.push_back(std::make_unique<Typist>(*callers.back(), AnswersFor(n),
                                                std::chrono::milliseconds(40 + n % 41)));

@@ -1,10 +1,12 @@
 // The browser edition against the scripted back end: each key script typed
 // at the page in headless Chromium, the screens read back through the
-// page's test hook and compared with the native snapshots of the same
-// script, the canvas at the end compared with the screenshot tool's PNG,
-// and the files downloaded from the page compared with the native ones.
+// page's one read-back (pcScreen) and compared with the native snapshots of
+// the same script, the canvas at the end compared with the screenshot
+// tool's PNG, and the files downloaded from the page compared with the
+// native ones; then the page at a phone's size typed by touch, at narrow
+// widths, for a screen reader, and its Stop button and mail link.
 //
-//   node page_test.cjs --page DIR --expected DIR --scripts DIR NAME...
+//   node page_test.cjs --page DIR --expected DIR --scripts DIR --mail-address ADDRESS NAME...
 'use strict';
 
 const fs = require('fs');
@@ -13,6 +15,8 @@ const path = require('path');
 const {PNG} = require('pngjs');
 const {Serve, Launch, KeyEventOf, Press, TypeCharacter} = require('./browser.cjs');
 const {ParseKeyScript} = require('./key_script.cjs');
+const {InstallHarness} = require('./harness.cjs');
+const reach = require('./reach_cases.cjs');
 
 // Generous limits: the machine may be busy; nothing here is timed.
 const SettleMs = 5000, EndMs = 60000, DownloadMs = 30000;
@@ -70,22 +74,22 @@ function Difference(what, shown, expected) {
 async function CheckScreen(page, what, expected, atMs) {
   try {
     await page.waitForFunction((cells, cursor, untilMs) => {
-      const screen = pcTest.screen();
+      const screen = pcScreen();
       const same = screen.cursor.every((value, i) => value === cursor[i]) &&
           screen.cells.every((value, i) => value === cells[i]);
-      return same || pcTest.nowMs() > untilMs || !pcTest.running();
+      return same || pcHarness.nowMs() > untilMs || !pcHarness.running;
     }, {polling: 20, timeout: EndMs}, expected.cells, expected.cursor, atMs + SettleMs);
   } catch (error) {
     return [`${what}: ${error.message}`];
   }
-  const shown = await page.evaluate(() => pcTest.screen());
+  const shown = await page.evaluate(() => pcScreen());
   return Same(shown, expected) ? [] : [Difference(what, shown, expected)];
 }
 
 // The screen as the page shows it (the canvas and the cursor over it),
-// pixel for pixel against the screenshot tool's PNG of the same moment.
+// pixel for pixel against the screenshot tool's PNG of the same moment
+// (the harness holds blinking in its visible phase, as the PNG has it).
 async function CheckPixels(page, pngPath) {
-  await page.evaluate(() => pcTest.freezeBlink());
   const box = await page.evaluate(() => {
     const rect = document.getElementById('screen').getBoundingClientRect();
     return {x: rect.x, y: rect.y, width: rect.width, height: rect.height, ratio: devicePixelRatio};
@@ -109,7 +113,7 @@ async function CheckPixels(page, pngPath) {
 
 async function CheckDownloads(page, downloads, expectedFolder, names) {
   const failures = [];
-  const offered = await page.evaluate(() => [...document.querySelectorAll('#files a')].map((a) => a.dataset.file));
+  const offered = await page.evaluate(() => [...document.querySelectorAll('#files a[data-file]')].map((a) => a.dataset.file));
   if (offered.sort().join() !== [...names].sort().join()) {
     failures.push(`files offered: [${offered}], native wrote [${names}]`);
   }
@@ -145,19 +149,25 @@ async function RunCase(browser, url, options, variant) {
   try {
     const session = await page.createCDPSession();
     await session.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
-    await page.goto(url, {waitUntil: 'load'});
-    await page.evaluate((limit) => pcTest.setDiskLimit(limit), expected.disk_limit);
-    await page.evaluate((name) => pcTest.setInTheWay(name), expected.in_the_way);
-    await page.evaluate((program) => pcTest.run(program), script.program);
-    await page.waitForFunction(() => pcTest.running(), {timeout: EndMs});
+    await InstallHarness(page, {diskLimit: expected.disk_limit, inTheWay: expected.in_the_way,
+                                freezeBlink: true});
+    if (variant.touch) {
+      failures.push(...await reach.StartByTouch(page, url, script.program));
+    } else {
+      await page.goto(url, {waitUntil: 'load'});
+      await page.click(`[data-program="${script.program}"]`);
+      await page.waitForFunction(() => pcHarness.running, {timeout: EndMs});
+    }
     const shots = expected.shots.slice();
     const lastKey = script.steps.map((step) => step.kind).lastIndexOf('key');
     for (const [index, step] of script.steps.entries()) {
-      await page.waitForFunction((atMs) => pcTest.nowMs() >= atMs || !pcTest.running(),
+      await page.waitForFunction((atMs) => pcHarness.nowMs() >= atMs || !pcHarness.running,
                                  {polling: 5, timeout: EndMs + step.atMs}, step.atMs);
       if (step.kind === 'shot') {
         failures.push(...await CheckScreen(page, `shot ${step.name}`, Expected(shots.shift()), step.atMs));
-        failures.push(...await CheckPixels(page, path.join(options.expected, `${name}.${step.name}`)));
+        if (!variant.touch) failures.push(...await CheckPixels(page, path.join(options.expected, `${name}.${step.name}`)));
+      } else if (variant.touch) {
+        await reach.Touch(page, step);
       } else if (step.kind === 'type' && variant.paste) {
         await page.evaluate((text) => {
           const data = new DataTransfer();
@@ -166,6 +176,8 @@ async function RunCase(browser, url, options, variant) {
         }, step.text);
       } else if (step.kind === 'type') {
         for (const character of step.text) await TypeCharacter(session, character);
+      } else if (step.kind === 'break' && variant.breakKey === 'Stop') {
+        await page.click('#stop');
       } else if (step.kind === 'break') {
         await Press(session, KeyEventOf(variant.breakKey));
       } else if (index === lastKey && variant.lastKey) {
@@ -175,30 +187,33 @@ async function RunCase(browser, url, options, variant) {
       }
     }
     if (expected.exit_code >= 0) {
-      await page.waitForFunction(() => !pcTest.running(), {timeout: EndMs});
+      await page.waitForFunction(() => !pcHarness.running, {timeout: EndMs})
+          .catch(() => failures.push(`the program did not end within ${EndMs} ms of the script's end`));
     } else {
-      await page.waitForFunction((atMs) => pcTest.nowMs() >= atMs, {timeout: EndMs + script.endMs}, script.endMs);
+      await page.waitForFunction((atMs) => pcHarness.nowMs() >= atMs, {timeout: EndMs + script.endMs}, script.endMs);
     }
     failures.push(...await CheckScreen(page, 'the end', Expected(expected.final), script.endMs));
-    const exitCode = await page.evaluate(() => pcTest.exitCode());
+    const exitCode = await page.evaluate(() => pcHarness.exitCode);
     const wanted = expected.exit_code >= 0 ? expected.exit_code : null;
     if (exitCode !== wanted) failures.push(`exit status ${exitCode}, native ${wanted}`);
-    failures.push(...await CheckPixels(page, path.join(options.expected, name + '.png')));
-    const sounds = JSON.stringify(await page.evaluate(() => pcTest.sounds()));
+    if (!variant.touch) failures.push(...await CheckPixels(page, path.join(options.expected, name + '.png')));
+    const sounds = JSON.stringify(await page.evaluate(() => pcHarness.sounds));
     if (sounds !== JSON.stringify(expected.sounds)) {
       failures.push(`speaker ${sounds}, native ${JSON.stringify(expected.sounds)}`);
     }
     // Each tone and bell is a square wave in Web Audio, whose context sleeps
     // again once the speaker is silent.
-    const oscillators = await page.evaluate(() => pcTest.stats().oscillators);
+    const oscillators = await page.evaluate(() => pcHarness.oscillators);
     const waves = expected.sounds.filter(([kind]) => kind !== 2).length;
     if (oscillators !== waves) failures.push(`${oscillators} square waves played for ${waves} tones and bells`);
     try {
-      await page.waitForFunction(() => pcTest.audio() !== 'running', {timeout: EndMs});
+      await page.waitForFunction(() => !pcHarness.audio || pcHarness.audio.state !== 'running', {timeout: EndMs});
     } catch (error) {
       failures.push('the audio context still runs after the speaker went silent');
     }
     failures.push(...await CheckDownloads(page, downloads, path.join(options.expected, name + '.files'), expected.files));
+    failures.push(...await reach.CheckMailLink(page, expected, options['mail-address']));
+    failures.push(...await reach.CheckCursorAfterEnd(page, expected));
   } finally {
     await page.close();
     fs.rmSync(downloads, {recursive: true, force: true});
@@ -213,9 +228,13 @@ function Variants(name, scriptsFolder) {
   const text = fs.readFileSync(path.join(scriptsFolder, name + '.keys'), 'utf8');
   if (/^\s*break\b/m.test(text)) {
     return [{name, breakKey: 'Ctrl+Pause', label: 'Ctrl+Pause'},
-            {name, breakKey: 'Ctrl+Alt+B', label: 'Ctrl+Alt+B'}];
+            {name, breakKey: 'Ctrl+Alt+B', label: 'Ctrl+Alt+B'},
+            {name, breakKey: 'Stop', label: 'the Stop button'}];
   }
   const variants = [{name}];
+  if (name === 'zolty_request' || name === 'tormex_application') {
+    variants.push({name, label: 'typed by touch on a phone', touch: true});
+  }
   if (name === 'zolty_request') {
     variants.push({name, label: 'a lone Shift ends the long pause',
                    lastKey: {key: 'Shift', code: 'ShiftLeft', keyCode: 16, modifiers: 8}});
@@ -228,10 +247,11 @@ function Variants(name, scriptsFolder) {
 async function WithoutWebAssembly(browser, url) {
   const page = await browser.newPage();
   try {
+    await InstallHarness(page);
     await page.evaluateOnNewDocument(() => { delete window.WebAssembly; });
     await page.goto(url + '?run=zolty', {waitUntil: 'load'});
     const status = await page.evaluate(() => document.getElementById('status').textContent);
-    const running = await page.evaluate(() => !!window.pcTest && pcTest.running());
+    const running = await page.evaluate(() => pcHarness.running);
     if (!/cannot run WebAssembly/.test(status) || running) {
       return [`without WebAssembly the page says "${status}"${running ? ' and runs zolty' : ''}`];
     }
@@ -247,11 +267,12 @@ async function WithoutWebAssembly(browser, url) {
 // next word, and then the tab says it is shown.
 async function HiddenTab(browser, url) {
   const page = await browser.newPage();
-  const Screen = () => JSON.stringify(pcTest.screen().cells);
+  const Screen = () => JSON.stringify(pcScreen().cells);
   try {
+    await InstallHarness(page);
     await page.goto(url, {waitUntil: 'load'});
-    await page.evaluate(() => pcTest.run('zolty'));
-    await page.waitForFunction(() => pcTest.running() && pcTest.waiting(), {timeout: EndMs});
+    await page.click('[data-program="zolty"]');
+    await page.waitForFunction(() => pcHarness.running && pcHarness.waiting, {timeout: EndMs});
     await page.evaluate(() => {
       window.heldSetTimeout = window.setTimeout;
       window.setTimeout = () => 0;
@@ -270,7 +291,7 @@ async function HiddenTab(browser, url) {
       window.setTimeout = window.heldSetTimeout;
     });
     try {
-      await page.waitForFunction((shown) => JSON.stringify(pcTest.screen().cells) !== shown,
+      await page.waitForFunction((shown) => JSON.stringify(pcScreen().cells) !== shown,
                                  {timeout: EndMs}, before);
     } catch (error) {
       return ['the menu\'s pause, over while the tab was hidden, did not end when it was shown'];
@@ -301,6 +322,15 @@ async function Main() {
         }
       }
     }
+    const Report = (label, failures) => {
+      if (failures.length) ++failed;
+      console.log(`${failures.length ? 'FAIL' : 'ok  '} ${label}${failures.length ? '\n  ' + failures.join('\n  ') : ''}`);
+    };
+    Report('Stop at the menu', await reach.CheckStop(browser, server.url));
+    Report('bells rung faster than they sound', await reach.CheckBellBound(browser, server.url));
+    Report('the screen inside windows 390 to 1366 wide', await reach.CheckWidths(browser, server.url));
+    const reader = JSON.parse(fs.readFileSync(path.join(options.expected, 'zolty_reader.json'), 'utf8'));
+    Report('a screen reader\'s view of the menu and the question', await reach.CheckReader(browser, server.url, reader, CheckScreen));
     const failures = await WithoutWebAssembly(browser, server.url);
     if (failures.length) ++failed;
     console.log(`${failures.length ? 'FAIL' : 'ok  '} a browser without WebAssembly${failures.length ? '\n  ' + failures.join('\n  ') : ''}`);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/frame.h"
+#include "platform/text_screen.h"
 #include "tools/record/psf_font.h"
 
 namespace record {
@@ -15,11 +16,13 @@ constexpr int CellWidth = 9;
 constexpr int ImageWidth = CellWidth * pc::ScreenColumns;  // 720
 constexpr int ImageHeight = GlyphRows * pc::ScreenRows;    // 400
 
-// The cursor's scan lines in a 16-line cell, as the BIOS sets them.
-constexpr int UnderlineCursorFirst = 13, UnderlineCursorLast = 14;
-constexpr int HalfBlockCursorFirst = 8, HalfBlockCursorLast = 15;
-// The scan line that the monochrome underline attribute lights.
-constexpr int UnderlineRow = 15;
+// The cursor's scan lines in a 16-line cell and the underline's, as the
+// PC shows them.
+using pc::HalfBlockCursorFirst;
+using pc::HalfBlockCursorLast;
+using pc::UnderlineCursorFirst;
+using pc::UnderlineCursorLast;
+constexpr int UnderlineRow = pc::UnderlineScanLine;
 
 // One byte a pixel, the colour number 0-15, row by row from the top left.
 using ScreenPixels = std::vector<std::uint8_t>;

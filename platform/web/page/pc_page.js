@@ -1,100 +1,84 @@
 // The page's side of the browser back end: the canvas that shows video
-// memory, the keys and paste, the speaker through Web Audio, the program's
-// files, and the start of each run. The program itself, and everything
-// that decides what a key means, is in the WebAssembly module.
+// memory, its text for screen readers, the keys (a keyboard, a phone's
+// keyboard and the row of PC keys) and paste, the speaker through Web
+// Audio, the program's files, and the start and stop of each run. The
+// program itself, everything that decides what a key means, and the facts
+// of the PC (its glyphs, colours, looks, blink, cursor and bell) are in the
+// WebAssembly module.
 'use strict';
 
 (() => {
   const Columns = 80, Rows = 25, CellWidth = 9, CellHeight = 16;
   const Width = Columns * CellWidth, Height = Rows * CellHeight;  // 720x400, as the VGA drew it
-  // The exact CGA colours (brown is AA5500).
-  const Cga = [0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
-               0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff];
-  const Pixel = Cga.map((rgb) => (0xff000000 | (rgb & 0xff) << 16 | (rgb & 0xff00) | rgb >> 16) >>> 0);
-  // The PC blinks characters 16 frames on, 16 off. The cursor stands still:
-  // each blink of it would cost the browser a whole composited frame.
-  const BlinkHalfMs = 800 / 3;
-  // The cursor's scan lines as the BIOS sets them: underline, half block.
-  const CursorLines = [[13, 14], [8, 15]];
-  const UnderlineLine = 15;  // what the monochrome underline attribute lights
-  const PenBlink = 0x80, PenUnderline = 0x100;
-  // The bell as the PC's routine sounds it: divisor 1331 for 31/64 s, then
-  // 1/64 s of silence; bells rung while 16 still wait are dropped.
-  const TimerHz = 1193182, BellHz = TimerHz / 1331, BellSoundS = 31 / 64, BellPeriodS = 0.5;
-  const MaxWaitingBells = 16;
   const Programs = {
     zolty: 'Zolty\'s magical request machine',
     tormex: 'Tormex, the application generator',
   };
+  // What the request's mail says above its text.
+  const MailSubject = 'ascii request';
+  // A new row is told to a screen reader once the screen has been still
+  // this long, so that a row being typed is not told at every key.
+  const SayAfterMs = 300;
+  // Stop is Ctrl-Break; a program that has not ended this long after it
+  // (where Ctrl-Break is not taken) is ended as on a termination signal.
+  const StopGraceMs = 1500;
 
   const $ = (id) => document.getElementById(id);
-  const canvas = $('screen'), cursor = $('cursor');
+  const canvas = $('screen'), cursor = $('cursor'), typing = $('typing');
   const context = canvas.getContext('2d', {alpha: false});
   const image = context.createImageData(Width, Height);
   const pixels = new Uint32Array(image.data.buffer);
 
-  let run = null;  // the running program: its module, glyphs, input queue, waiter
-  let blinkFrozen = false;  // the test hook shows blinking things in their visible phase
+  let run = null;  // the running program: its module, facts, input queue, waiter
   let audio = null;  // {context, tone, bellEnd}
-  let diskLimit = null;  // bytes a file may grow to, for the tests
-  let inTheWay = '';  // a folder where the program will write, for the tests
+  let everRun = false;
   const shown = {cells: new Uint8Array(Rows * Columns * 2), mono: false, cursor: [0, 0, 0, 0]};
-  const stats = {presents: 0, firstFrameMs: null, cellsDrawn: 0, lastPresentMs: null,
-                 oscillators: 0};
 
   // --- the screen ---
 
-  // A monochrome attribute as the colour it shows (MDA: underline, bright, reverse).
-  function MonoPen(attribute) {
-    const fg = attribute & 7, bg = (attribute >> 4) & 7, bright = (attribute & 8) !== 0;
-    let pen = attribute & PenBlink;
-    if (bg === 7 && fg === 0) return pen | 0x70 | (bright ? 8 : 0);
-    if (fg === 0) return pen;
-    pen |= bright ? 15 : 7;
-    if (fg === 1) pen |= PenUnderline;
-    return pen;
-  }
-
-  function Phase(halfMs) {
-    return blinkFrozen || Math.floor((performance.now() - run.startMs) / halfMs) % 2 === 0;
-  }
-
   function PenOf(attribute) {
-    return shown.mono ? MonoPen(attribute) : attribute;
+    return run.facts.looks[(shown.mono ? 256 : 0) + attribute];
+  }
+
+  function BlinkVisible() {
+    return Math.floor((performance.now() - run.startMs) / run.facts.blinkHalfMs) % 2 === 0;
   }
 
   // Draws one cell into the image: the glyph in its foreground on its
   // background, the ninth column of line-drawing characters C0h-DFh as a
   // copy of the eighth, the underline as a solid line.
   function DrawCell(row, column, character, attribute) {
+    const facts = run.facts;
     let pen = PenOf(attribute);
-    if (pen & PenBlink) {
-      pen &= ~PenBlink;
-      if (!Phase(BlinkHalfMs)) character = 32;
+    if (pen & facts.penBlink) {
+      pen &= ~facts.penBlink;
+      if (!BlinkVisible()) character = 32;
     }
     if (character === 0) character = 32;
-    const fg = Pixel[pen & 15], bg = Pixel[(pen >> 4) & 7];
-    const glyphs = run.glyphs, at = character * CellHeight;
+    const fg = run.pixel[pen & 15], bg = run.pixel[(pen >> 4) & 7];
+    const glyphs = facts.glyphs, at = character * CellHeight;
     const lineDrawing = character >= 0xc0 && character <= 0xdf;
+    const underline = (pen & facts.penUnderline) !== 0;
     let out = row * CellHeight * Width + column * CellWidth;
     for (let line = 0; line < CellHeight; ++line, out += Width) {
       const bits = glyphs[at + line];
-      const solid = (pen & PenUnderline) && line === UnderlineLine;
+      const solid = underline && line === facts.underlineScanLine;
       for (let x = 0; x < 8; ++x) pixels[out + x] = solid || (bits & (0x80 >> x)) ? fg : bg;
       pixels[out + 8] = solid || (lineDrawing && (bits & 1)) ? fg : bg;
     }
-    ++stats.cellsDrawn;
   }
 
   // The hardware cursor: solid scan lines in the foreground of the cell it
-  // is on, over the canvas, so that moving it redraws no cell.
+  // is on, over the canvas, so that moving it redraws no cell. A program
+  // that has ended has no cursor.
   function PlaceCursor() {
     const [row, column, visible, halfBlock] = shown.cursor;
-    cursor.hidden = !visible || row < 0 || row >= Rows || column < 0 || column >= Columns;
+    cursor.hidden = !run || !run.running || !visible || row < 0 || row >= Rows || column < 0 ||
+        column >= Columns;
     if (cursor.hidden) return;
     const scale = canvas.clientWidth / Width;
-    const [first, last] = CursorLines[halfBlock];
-    const rgb = Cga[PenOf(shown.cells[(row * Columns + column) * 2 + 1]) & 15];
+    const [first, last] = run.facts.cursorLines[halfBlock];
+    const rgb = run.facts.palette[PenOf(shown.cells[(row * Columns + column) * 2 + 1]) & 15];
     Object.assign(cursor.style, {
       left: canvas.offsetLeft + column * CellWidth * scale + 'px',
       top: canvas.offsetTop + (row * CellHeight + first) * scale + 'px',
@@ -134,47 +118,121 @@
   }
 
   function Blinking(attribute) {
-    return (attribute & PenBlink) !== 0;
+    return (PenOf(attribute) & run.facts.penBlink) !== 0;
   }
 
   // Wakes the page at the next change of a blink phase, if anything blinks.
   function ScheduleBlink() {
     clearTimeout(run.blinkTimer);
-    if (blinkFrozen || !run.running) return;
+    if (!run.running) return;
     let blinks = false;
     for (let at = 1; at < shown.cells.length && !blinks; at += 2) {
       blinks = Blinking(shown.cells[at]) && shown.cells[at - 1] !== 32 && shown.cells[at - 1] !== 0;
     }
     if (!blinks) return;
-    const elapsed = performance.now() - run.startMs;
-    const next = (Math.floor(elapsed / BlinkHalfMs) + 1) * BlinkHalfMs;
+    const half = run.facts.blinkHalfMs, elapsed = performance.now() - run.startMs;
+    const next = (Math.floor(elapsed / half) + 1) * half;
     run.blinkTimer = setTimeout(() => Repaint(shown.cells, Blinking), next - elapsed + 1);
   }
 
   function Present(cellsPointer, mono, row, column, visible, halfBlock) {
     const heap = run.module.HEAPU8;
     const cells = heap.slice(cellsPointer, cellsPointer + Rows * Columns * 2);
-    const redrawAll = shown.mono !== !!mono || stats.presents === 0;
+    const redrawAll = shown.mono !== !!mono || !run.presented;
     shown.mono = !!mono;
     shown.cursor = [row, column, visible, halfBlock];
+    run.presented = true;
     Repaint(cells, () => redrawAll);
-    ++stats.presents;
-    stats.lastPresentMs = performance.now();
-    if (stats.firstFrameMs === null) stats.firstFrameMs = stats.lastPresentMs;
+    Mirror();
     OfferFiles();
   }
 
-  // Scales the 720x400 screen by the largest whole number that fits the
-  // window below the page's head, in device pixels, so that every pixel
-  // stays crisp.
+  // Scales the 720x400 screen to the width of the window (and no taller
+  // than the window): by a whole number of device pixels where that fits,
+  // so that every pixel stays crisp, and smoothly below one, never cut.
   function FitScreen() {
     const ratio = window.devicePixelRatio || 1;
-    const room = $('stage').clientWidth * ratio;
-    const tall = (window.innerHeight - $('stage').offsetTop - 8) * ratio;
-    const scale = Math.max(1, Math.floor(Math.min(room / Width, tall / Height)));
-    canvas.style.width = (Width * scale / ratio) + 'px';
-    canvas.style.height = (Height * scale / ratio) + 'px';
-    if (run) PlaceCursor();
+    const stage = $('stage');
+    const fits = Math.min(stage.clientWidth / Width, window.innerHeight / Height);
+    let width = Width * fits;
+    if (fits >= 1) width = Width * Math.floor(fits * ratio) / ratio;
+    canvas.classList.toggle('crisp', fits >= 1);
+    canvas.style.width = width + 'px';
+    canvas.style.height = width * Height / Width + 'px';
+    Object.assign(typing.style, {
+      left: canvas.offsetLeft + 'px', top: canvas.offsetTop + 'px',
+      width: canvas.style.width, height: canvas.style.height,
+    });
+    PlaceCursor();
+  }
+
+  // The still picture of a program's first screen, before any run.
+  function ShowStill(name) {
+    if (everRun) return;
+    const picture = new Image();
+    picture.onload = () => {
+      if (!everRun) context.drawImage(picture, 0, 0, Width, Height);
+    };
+    picture.src = name + '_still.png';
+  }
+
+  // --- the screen's text, for screen readers ---
+
+  function RowTexts() {
+    const rows = [];
+    for (let row = 0; row < Rows; ++row) {
+      let text = '';
+      for (let column = 0; column < Columns; ++column) {
+        text += String.fromCodePoint(run.facts.unicode[shown.cells[(row * Columns + column) * 2]]);
+      }
+      rows.push(text.replace(/[\s\u00a0]+$/, ''));
+    }
+    return rows;
+  }
+
+  // A word as people write them: letters (no three alike in a row, as art
+  // draws with) or a number, with punctuation around.
+  function IsWord(token) {
+    const core = token.replace(/^["'(*#@]+|[.,:;?!"')]+$/g, '');
+    return (/^[A-Za-z]+$/.test(core) && !/(.)\1\1/i.test(core)) || /^[0-9][0-9.:\-]*$/.test(core);
+  }
+
+  // The words of a row, without the pictures around them: of the row's
+  // parts between wide gaps, those mostly of words.
+  function WordsOf(text) {
+    return text.split(/\s{2,}/).filter((part) => {
+      const tokens = part.trim().split(/\s+/);
+      const words = tokens.filter(IsWord);
+      return words.some((word) => /[A-Za-z]{2}/.test(word)) && words.length * 2 >= tokens.length;
+    }).map((part) => part.trim()).join(' ');
+  }
+
+  // The text mirrors every frame; new rows of words are told once the
+  // screen stands still: a row that only grew or shrank at its end (an
+  // answer being typed) is not told again.
+  function Mirror() {
+    const rows = RowTexts();
+    $('mirror').textContent = rows.join('\n');
+    const before = new Set(run.rowTexts);
+    for (const [row, text] of rows.entries()) {
+      if (before.has(text)) continue;
+      const words = WordsOf(text), told = run.toldRows[row];
+      if (!words || (told && (words.startsWith(told) || told.startsWith(words)))) continue;
+      run.toldRows[row] = words;
+      run.toSay.push(words);
+    }
+    run.rowTexts = rows;
+    clearTimeout(run.sayTimer);
+    if (run.toSay.length) run.sayTimer = setTimeout(Say, SayAfterMs);
+  }
+
+  function Say() {
+    if (!run || !run.toSay.length) return;
+    const said = $('said'), line = document.createElement('p');
+    line.textContent = run.toSay.join('\n');
+    run.toSay = [];
+    said.append(line);
+    while (said.children.length > 20) said.firstElementChild.remove();
   }
 
   // --- keys and paste ---
@@ -184,17 +242,33 @@
   const TakenKeys = new Set(['Enter', 'Tab', 'Backspace', 'Escape', 'Delete', 'Insert', 'Home',
     'End', 'PageUp', 'PageDown', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Pause',
     'Cancel', 'F1', 'F2', 'F3', 'F4', 'F5', 'F6', 'F7', 'F8', 'F9', 'F10', 'F11', 'F12']);
-  const FlagShift = 1, FlagCtrl = 2, FlagAlt = 4, FlagAltGraph = 8, FlagNumLock = 16, FlagPasted = 32;
+  const FlagShift = 1, FlagCtrl = 2, FlagAlt = 4, FlagAltGraph = 8, FlagNumLock = 16, FlagPasted = 32,
+      FlagStop = 64;
 
   function Queue(entry) {
+    if (!run || !run.running) return;
     run.input.push(entry);
     Wake();
   }
 
+  // Keys go to the PC while the screen has the focus (or nothing has);
+  // buttons and links keep theirs.
+  function ScreenHasFocus() {
+    const focused = document.activeElement;
+    return !focused || focused === document.body || focused === typing;
+  }
+
   function OnKeyDown(event) {
     StartAudio();
-    if (!run || !run.running) return;
+    if (!run || !run.running || !ScreenHasFocus()) return;
+    if (event.ctrlKey && event.shiftKey && event.key === 'Home') {
+      event.preventDefault();
+      $('stop').focus();
+      return;
+    }
     if (event.metaKey || (event.ctrlKey && event.shiftKey && !event.altKey)) return;
+    // A phone's keyboard names no key: its text comes as input.
+    if (event.key === 'Unidentified' || event.key === 'Process' || event.isComposing) return;
     const flags = (event.shiftKey ? FlagShift : 0) | (event.ctrlKey ? FlagCtrl : 0) |
         (event.altKey ? FlagAlt : 0) |
         (event.getModifierState('AltGraph') ? FlagAltGraph : 0) |
@@ -203,12 +277,32 @@
     Queue({code: event.code, key: event.key, flags, timeMs: performance.now()});
   }
 
+  // Text typed into the screen's input (a phone's keyboard, a tablet's
+  // handwriting): each character as the key that types it.
+  function OnTyped(event) {
+    if (event.isComposing) return;
+    const text = typing.value;
+    typing.value = '';
+    const now = performance.now();
+    for (const character of text.replace(/\r\n?/g, '\n')) {
+      Queue({code: '', key: character, flags: FlagPasted, timeMs: now});
+    }
+  }
+
   function OnPaste(event) {
     if (!run || !run.running) return;
     event.preventDefault();
     const text = (event.clipboardData.getData('text') || '').replace(/\r\n?/g, '\n');
     const now = performance.now();
     for (const character of text) Queue({code: '', key: character, flags: FlagPasted, timeMs: now});
+  }
+
+  // A key of the row under the screen, as the keyboard's own key would go down.
+  function OnKeyButton(button) {
+    StartAudio();
+    const key = button.dataset.key;
+    const code = key === '*' ? 'NumpadMultiply' : key;
+    Queue({code, key, flags: 'ctrl' in button.dataset ? FlagCtrl : 0, timeMs: performance.now()});
   }
 
   function TakeInput(codePointer, codeSize, keyPointer, keySize, flagsPointer) {
@@ -266,7 +360,6 @@
     oscillator.connect(audio.gain);
     oscillator.start(from);
     if (until !== undefined) oscillator.stop(until);
-    ++stats.oscillators;
     return oscillator;
   }
 
@@ -283,15 +376,15 @@
   // The speaker as the program drives it: 0 the bell, 1 a tone of toneHz,
   // 2 the tone off.
   function Sound(kind, toneHz) {
-    run.sounds.push([kind, toneHz]);
     if (!audio) return;
+    const facts = run.facts;
     if (kind !== 2) audio.context.resume();
     const now = audio.context.currentTime;
-    if (kind === 0) {  // the bell, after the bells before it
-      if (audio.bellEnd - now > MaxWaitingBells * BellPeriodS) return;
+    if (kind === 0) {  // the bell, after the bells before it; dropped while enough wait
+      if (audio.bellEnd - now > facts.maxWaitingBells * facts.bellPeriodS) return;
       const from = Math.max(now, audio.bellEnd);
-      Square(BellHz, from, from + BellSoundS);
-      audio.bellEnd = from + BellPeriodS;
+      Square(facts.bellHz, from, from + facts.bellSoundS);
+      audio.bellEnd = from + facts.bellPeriodS;
     } else if (kind === 1) {  // the program's tone, until switched off
       if (audio.tone) audio.tone.frequency.setValueAtTime(toneHz, now);
       else audio.tone = Square(toneHz, now);
@@ -302,7 +395,31 @@
     SleepWhenSilent();
   }
 
-  // --- files: each one the program writes is offered as a download ---
+  // --- files: each one the program writes is offered as a download, the
+  // request also by mail to whoever takes the requests ---
+
+  // A file of code page 437 text as Unicode, its line breaks as mail's.
+  function TextOf(bytes) {
+    let text = '';
+    for (const byte of bytes) {
+      text += byte === 0x0d || byte === 0x0a || byte === 0x09 ? String.fromCharCode(byte)
+                                                                 : String.fromCodePoint(run.facts.unicode[byte]);
+    }
+    return text.replace(/\r?\n/g, '\r\n');
+  }
+
+  function MailLink(item, bytes) {
+    let link = item.querySelector('[data-mail]');
+    if (!link) {
+      item.append(' ');
+      link = document.createElement('a');
+      link.dataset.mail = '';
+      link.textContent = 'mail it';
+      item.append(link);
+    }
+    link.href = 'mailto:' + encodeURIComponent(run.mailAddress).replace(/%40/g, '@') +
+        '?subject=' + encodeURIComponent(MailSubject) + '&body=' + encodeURIComponent(TextOf(bytes));
+  }
 
   function OfferFiles() {
     const fs = run.module.FS, list = $('files');
@@ -338,76 +455,88 @@
       }
       link.href = url;
       link.textContent = `${name} (${bytes.length} bytes)`;
-      run.files.set(name, {stamp, link, bytes});
+      if (name === 'zolty.req' && run.mailAddress) MailLink(link.parentElement, bytes);
+      run.files.set(name, {stamp, link});
     }
     $('filebox').hidden = list.children.length === 0;
-  }
-
-  // A file may grow only to the limit: writes past it come back short, and
-  // then fail as on a full disk.
-  function LimitWrites(module, noSpace) {
-    const fs = module.FS, write = fs.write;
-    fs.write = (stream, buffer, offset, length, position, canOwn) => {
-      if (diskLimit !== null && stream.path && stream.path.startsWith('/pc/')) {
-        const at = position === undefined ? stream.position : position;
-        const room = Math.max(0, diskLimit - at);
-        if (room === 0 && length > 0) throw new fs.ErrnoError(noSpace);
-        length = Math.min(length, room);
-      }
-      return write.call(fs, stream, buffer, offset, length, position, canOwn);
-    };
   }
 
   // --- runs ---
 
   function Finish(exitCode) {
     run.running = false;
-    run.exitCode = exitCode;
     clearTimeout(run.blinkTimer);
     if (audio && audio.tone) {  // a tone still on ends with the program
       audio.tone.stop();
       audio.tone = null;
       SleepWhenSilent();
     }
-    cursor.hidden = true;
+    PlaceCursor();
     $('status').textContent = `${run.name} ended (exit status ${exitCode}). Choose a program to run it again.`;
     document.body.classList.remove('running');
+    $('stop').disabled = true;
     OfferFiles();
+    Say();
   }
 
-  function LoadScript(name) {
-    return new Promise((resolve, reject) => {
-      if (window['Start_' + name]) return resolve(window['Start_' + name]);
-      const script = document.createElement('script');
-      script.src = name + '.js';
-      script.onload = () => resolve(window['Start_' + name]);
-      script.onerror = () => reject(new Error('cannot load ' + script.src));
-      document.head.append(script);
-    });
+  // Ends the running program as Ctrl-Break does, or else as a termination
+  // signal would.
+  function Stop() {
+    if (!run || !run.running) return;
+    const stopped = run;
+    Queue({code: 'Pause', key: 'Pause', flags: FlagCtrl, timeMs: performance.now()});
+    setTimeout(() => {
+      if (run === stopped && run.running) Queue({code: '', key: '', flags: FlagStop, timeMs: performance.now()});
+    }, StopGraceMs);
+  }
+
+  function ShowHints(name) {
+    for (const hint of document.querySelectorAll('[data-hint]')) {
+      hint.hidden = name !== undefined && hint.dataset.hint !== name;
+    }
   }
 
   async function Run(name) {
     if (run && run.running) return;
-    const starter = await LoadScript(name);
+    everRun = true;
+    const load = pcLoad(name);
     $('files').replaceChildren();
     $('filebox').hidden = true;
+    $('said').replaceChildren();
     shown.cells.fill(0);
-    stats.presents = 0;
-    stats.firstFrameMs = null;
     run = {name, running: true, input: [], wake: null, timer: 0, blinkTimer: 0, files: new Map(),
-           sounds: [],
-           exitCode: null, glyphs: null, startMs: performance.now(), module: null};
+           facts: null, pixel: null, startMs: performance.now(), module: null, presented: false,
+           mailAddress: '', rowTexts: [], toldRows: [], toSay: [], sayTimer: 0};
     const current = run;
     document.body.classList.add('running');
+    $('stop').disabled = false;
+    ShowHints(name);
     $('status').textContent = `${Programs[name]} is running. Keys go to the PC.`;
-    canvas.focus();
-    await starter({
-      pcStart(glyphsPointer, noSpace) {
+    typing.focus({preventScroll: true});
+    let start;
+    try {
+      start = await load.start;
+    } catch (error) {
+      Finish(-1);
+      $('status').textContent = `${name} could not be loaded: ${error.message}`;
+      return;
+    }
+    await start({
+      instantiateWasm(imports, receive) {
+        load.module.then((module) => WebAssembly.instantiate(module, imports)
+            .then((instance) => receive(instance, module)))
+            .catch((error) => $('status').textContent = `${name} could not start: ${error.message}`);
+        return {};
+      },
+      pcStart(facts) {
         current.module = this;
-        current.glyphs = this.HEAPU8.slice(glyphsPointer, glyphsPointer + 256 * CellHeight);
+        current.facts = facts;
+        current.pixel = Uint32Array.from(facts.palette,
+            (rgb) => (0xff000000 | (rgb & 0xff) << 16 | (rgb & 0xff00) | rgb >> 16) >>> 0);
         current.startMs = performance.now();
-        LimitWrites(this, noSpace);
-        if (inTheWay) this.FS.mkdir('/pc/' + inTheWay);
+      },
+      pcMailAddress(address) {
+        current.mailAddress = address;
       },
       pcPresent: Present,
       pcFinish: Finish,
@@ -419,37 +548,35 @@
     });
   }
 
-  // --- the test hook: what the page's tests read back ---
-
-  window.pcTest = {
-    run: Run,
-    running: () => !!(run && run.running),
-    exitCode: () => run && run.exitCode,
-    nowMs: () => run ? performance.now() - run.startMs : 0,
-    screen: () => ({cells: Array.from(shown.cells), cursor: shown.cursor.slice(), mono: shown.mono}),
-    freezeBlink() {
-      blinkFrozen = true;
-      if (run) Repaint(shown.cells, () => true);
-    },
-    setDiskLimit: (bytes) => { diskLimit = bytes; },
-    setInTheWay: (name) => { inTheWay = name; },
-    stats: () => Object.assign({}, stats),
-    files: () => run ? [...run.files.keys()] : [],
-    sounds: () => run ? run.sounds.slice() : [],
-    audio: () => audio ? audio.context.state : 'none',
-    waiting: () => !!(run && run.wake),
-  };
+  // The one thing the page's tests read back: the screen as the page has
+  // it (characters and attributes, and the cursor).
+  window.pcScreen = () => ({cells: Array.from(shown.cells), cursor: shown.cursor.slice(), mono: shown.mono});
 
   // --- the page ---
 
-  if (typeof WebAssembly !== 'object') {
-    $('status').textContent = 'This browser cannot run WebAssembly, which the PC needs. ' +
+  if (typeof WebAssembly !== 'object' || !window.DecompressionStream) {
+    $('status').textContent = 'This browser cannot run WebAssembly, or unpack the PC as it arrives. ' +
         'Any current Firefox, Chromium, Safari or Edge can.';
     return;
   }
   for (const button of document.querySelectorAll('[data-program]')) {
     button.addEventListener('click', () => Run(button.dataset.program));
+    for (const event of ['pointerenter', 'focus']) {
+      button.addEventListener(event, () => ShowStill(button.dataset.program));
+    }
   }
+  for (const button of document.querySelectorAll('[data-key]')) {
+    // A tap on a key leaves the focus (and a phone's keyboard) where it was.
+    button.addEventListener('pointerdown', (event) => event.preventDefault());
+    button.addEventListener('click', () => OnKeyButton(button));
+  }
+  $('stop').addEventListener('click', () => {
+    Stop();
+    typing.focus({preventScroll: true});  // where the program's last keys go
+  });
+  canvas.addEventListener('pointerdown', () => typing.focus({preventScroll: true}));
+  typing.addEventListener('input', OnTyped);
+  typing.addEventListener('compositionend', OnTyped);
   window.addEventListener('keydown', OnKeyDown);
   window.addEventListener('pointerdown', StartAudio);
   window.addEventListener('paste', OnPaste);
@@ -460,5 +587,10 @@
   context.fillRect(0, 0, Width, Height);
   FitScreen();
   const asked = new URLSearchParams(location.search).get('run');
-  if (asked in Programs) Run(asked);
+  if (asked in Programs) {
+    Run(asked);
+  } else {
+    ShowHints();
+    ShowStill('zolty');
+  }
 })();

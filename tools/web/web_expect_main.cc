@@ -1,7 +1,8 @@
 // web_expect: what the browser edition must show for a key script, made on
 // the scripted back end: the screen at each shot and at the end (cells,
-// attributes and cursor), the screenshot tool's PNG of each, the speaker's
-// bells and tones, the exit code and the files the program wrote.
+// attributes and cursor, and its rows as a screen reader gets them), the
+// screenshot tool's PNG of each, the speaker's bells and tones, the exit
+// code and the files the program wrote (and their text as Unicode).
 //
 //   web_expect --font FONT --out FOLDER [--disk-limit BYTES] [--in-the-way NAME] SCRIPT
 //
@@ -21,6 +22,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/cp437.h"
 #include "platform/scripted/scripted_backend.h"
 #include "tools/record/key_script.h"
 #include "tools/record/psf_font.h"
@@ -39,6 +41,61 @@ std::string ReadText(const std::string& path) {
   return text.str();
 }
 
+// Text as a JSON string: quotes, backslashes and control characters escaped.
+std::string JsonString(const std::string& text) {
+  static constexpr char Hex[] = "0123456789abcdef";
+  std::string out = "\"";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (byte < 0x20) {
+      out += "\\u00";
+      out += Hex[byte >> 4];
+      out += Hex[byte & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+// The screen's rows as a screen reader gets them: code page 437 as
+// Unicode, without the blanks at their ends.
+std::string RowsJson(const pc::Snapshot& screen) {
+  std::string rows;
+  for (int row = 0; row < pc::ScreenRows; ++row) {
+    std::string text;
+    for (int column = 0; column < pc::ScreenColumns; ++column) {
+      pc::AppendUtf8(pc::Cp437ToUnicode(screen.cells[(row * pc::ScreenColumns + column) * 2]),
+                     text);
+    }
+    for (bool trimmed = true; trimmed;) {
+      trimmed = text.ends_with(' ') || text.ends_with("\u00a0");
+      if (text.ends_with(' '))
+        text.pop_back();
+      else if (trimmed)
+        text.resize(text.size() - 2);
+    }
+    rows += (row ? ", " : "") + JsonString(text);
+  }
+  return "[" + rows + "]";
+}
+
+// A file of code page 437 text as UTF-8, its line breaks and tabs kept.
+std::string TextOfFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string text;
+  for (char c; in.get(c);) {
+    if (c == '\r' || c == '\n' || c == '\t')
+      text += c;
+    else
+      pc::AppendUtf8(pc::Cp437ToUnicode(static_cast<std::uint8_t>(c)), text);
+  }
+  return text;
+}
+
 std::string ScreenJson(const std::string& name, const pc::Snapshot& screen) {
   static constexpr char Hex[] = "0123456789abcdef";
   std::string cells;
@@ -52,7 +109,7 @@ std::string ScreenJson(const std::string& name, const pc::Snapshot& screen) {
          std::to_string(cursor.row) + ", " + std::to_string(cursor.column) + ", " +
          (cursor.visible ? "1" : "0") + ", " +
          (cursor.shape == pc::CursorShape::HalfBlock ? "1" : "0") + "], \"cells\": \"" + cells +
-         "\"}";
+         "\", \"text\": " + RowsJson(screen) + "}";
 }
 
 // The screenshot tool's picture of the screen.
@@ -106,13 +163,15 @@ int Expect(const std::string& script_path, const std::string& font_path, const f
   }
 
   fs::create_directories(out / (name + ".files"));
-  std::string files;
+  std::string files, texts;
   for (const auto& entry : fs::directory_iterator(backend.Directory())) {
     if (!entry.is_regular_file()) continue;
     fs::copy_file(entry.path(), out / (name + ".files") / entry.path().filename(),
                   fs::copy_options::overwrite_existing);
     files +=
         std::string(files.empty() ? "" : ", ") + "\"" + entry.path().filename().string() + "\"";
+    texts += std::string(texts.empty() ? "" : ", ") + JsonString(entry.path().filename().string()) +
+             ": " + JsonString(TextOfFile(entry.path()));
   }
   std::string shots;
   std::size_t taken = 0;
@@ -125,7 +184,10 @@ int Expect(const std::string& script_path, const std::string& font_path, const f
     WriteScreenshot(out / (name + "." + step.text), screen, font);
   }
   const pc::Snapshot& final_screen = backend.FinalScreen();
-  WriteScreenshot(out / (name + ".png"), final_screen, font);
+  // A program that has ended shows no cursor.
+  pc::Snapshot final_picture = final_screen;
+  if (exit_code != pc::Machine::NotEnded) final_picture.cursor.visible = false;
+  WriteScreenshot(out / (name + ".png"), final_picture, font);
   std::string sounds;
   for (const pc::SoundEvent& sound : backend.Sounds()) {
     sounds += std::string(sounds.empty() ? "" : ", ") + "[" +
@@ -138,7 +200,8 @@ int Expect(const std::string& script_path, const std::string& font_path, const f
        << ",\n  \"disk_limit\": " << (disk_limit ? std::to_string(*disk_limit) : "null")
        << ",\n  \"in_the_way\": \"" << in_the_way << "\""
        << ",\n  \"sounds\": [" << sounds << "]"
-       << ",\n  \"files\": [" << files << "],\n  \"shots\": [\n    " << shots
+       << ",\n  \"files\": [" << files << "],\n  \"texts\": {" << texts
+       << "},\n  \"shots\": [\n    " << shots
        << "],\n  \"final\": " << ScreenJson("final", final_screen) << "\n}\n";
   if (!json.flush()) throw std::runtime_error("cannot write " + (out / (name + ".json")).string());
   return 0;
