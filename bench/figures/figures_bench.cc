@@ -1,4 +1,4 @@
-// The figures of the README's table, measured from outside as a user meets
+// The figures of docs/figures.md, measured from outside as a user meets
 // them, each beside a reference started the same way in the same run:
 // start to the full first frame (against /bin/true and a libc-only program
 // writing the same bytes), peak memory before and after a bell, wake-ups
@@ -7,10 +7,10 @@
 // benchmark's own search finds.
 //
 //   figures_bench [--runs N] [--idle-seconds S] [--sound-seconds S]
-//                 [--device-config ALSA_CONF] [--readme README.md]
+//                 [--device-config ALSA_CONF] [--readme docs/figures.md]
 //                 [--only start-up] [--zolty PATH] [--tormex PATH]
 //
-// prints the table; with --readme it also replaces the table in the README
+// prints the table; with --readme it also replaces the table in that file
 // (not with --only, which measures start-up alone). --zolty and --tormex
 // measure another build's programs (an older one, to compare).
 #include <poll.h>
