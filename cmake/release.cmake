@@ -113,6 +113,8 @@ set(CPACK_DEBIAN_PACKAGE_SUGGESTS "openssh-server, default-mta | mail-transport-
 # and tagged. The script before packaging compresses any man page and strips
 # any program that another install rule left as it was, never a tagged one.
 set(CPACK_STRIP_FILES OFF)
+# The door's server settings are the administrator's once installed.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/cmake/debian/conffiles)
 set(CPACK_RELEASE_STRIP ${CMAKE_STRIP})
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/debian/finish_staging.cmake)
 set(CPACK_SOURCE_GENERATOR TGZ)
