@@ -96,7 +96,7 @@ set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "Zolty's magical request machine and the Tormex application generator")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "Two full-screen 80x25 text-mode programs of the PC, run in a Linux terminal.\nzolty asks for an ASCII-art request and writes it to zolty.req; tormex fills\nin an application form and writes it to tormex.app.\n.\nzolty-door serves zolty to callers of an SSH server of its own (ssh -t -p\n2222 zolty@host): each caller's finished request is kept in a spool and, where an\naddress is set, mailed to the artist through the system's mail system.\nzolty-spool lists, shows, mails again and marks done the requests of the\nspool.")
+    "Two full-screen 80x25 text-mode programs of the PC, run in a Linux terminal.\nzolty asks for an ASCII-art request and writes it to zolty.req; tormex fills\nin an application form and writes it to tormex.app.\n.\nzolty-door serves zolty to callers of an SSH server of its own (ssh -t -p\n2222 zolty@host): each caller's finished request is kept in a spool and,\nwhere an address is set, mailed to the artist through the system's mail\nsystem.\nzolty-spool lists, shows, mails again and marks done the requests of the\nspool.")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
