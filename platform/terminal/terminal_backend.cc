@@ -375,8 +375,11 @@ void TerminalBackend::WaitForEvents(std::int64_t deadline_ns, std::vector<InputE
   for (;;) {
     if (last_display_ != nullptr && !held_input_.empty()) FeedInput(events);
     const std::int64_t now = NowNs();
-    const std::int64_t wake = NextWakeNs(deadline_ns);  // may be far in the past (a poll)
-    // Nothing due at all (a key wait, a loop of polls): sleep until input or a signal.
+    // Keys held back until the first frame are in hand now: a look at the
+    // terminal only, no sleep before they reach the PC. Else the wake may be
+    // far in the past (a poll), or nothing is due at all (a key wait, a loop
+    // of polls): then the sleep lasts until input or a signal.
+    const std::int64_t wake = events.size() > before ? now : NextWakeNs(deadline_ns);
     const timespec timeout = Duration(wake > now ? wake - now : 0);
     pollfd fds[3] = {{input_closed_ ? -1 : in_fd_, POLLIN, 0},
                      {signal_fd_, POLLIN, 0},

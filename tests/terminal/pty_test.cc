@@ -652,12 +652,13 @@ TEST(TerminalPty, KittyKeyboardIsTurnedOnWhenOfferedAndOffAtTheEnd) {
 // A terminal that answers the start-up queries at once, and keys typed at
 // once, while the program is still busy before its first frame: the bytes
 // wait, undecoded, so the input decoder's set-up (the library is opened
-// then) comes after the first frame; no key is lost.
+// then) comes after the first frame; no key is lost, and none waits for a
+// later one to reach the PC.
 TEST(TerminalPty, InputBeforeTheFirstFrameIsDecodedAfterIt) {
   PtyRun run("slow_start", "xterm-256color", "C.UTF-8");
   run.AnswerVersionAs("XTerm(379)");
   run.PumpUntilStarted();
-  run.Send("\x1b[?2026;2$y\x1b[?0ua*\x1b");
+  run.Send("\x1b[?2026;2$y\x1b[?0ua*");
   const std::string signal = run.ReportPath();
   std::ofstream(signal + ".go").put('\n');
   run.Pump(10000, [&] { return std::ifstream(signal + ".pumped").good(); });
@@ -667,6 +668,10 @@ TEST(TerminalPty, InputBeforeTheFirstFrameIsDecodedAfterIt) {
   ASSERT_NE(mapped.find("terminal_probe"), std::string::npos);
   EXPECT_EQ(mapped.find("libtermpaint"), std::string::npos);
   std::ofstream(signal + ".draw").put('\n');
+  run.Pump(10000, [&] { return run.terminal().RowText(1).starts_with("2A/09"); });
+  EXPECT_TRUE(run.terminal().RowText(0).starts_with("61/1E")) << run.terminal().RowText(0);
+  EXPECT_TRUE(run.terminal().RowText(1).starts_with("2A/09")) << run.terminal().RowText(1);
+  run.Send("\x1b");
   const int status = run.WaitForExit();
   for (const char* end : {".go", ".pumped", ".draw"}) std::remove((signal + end).c_str());
   ASSERT_TRUE(WIFEXITED(status));

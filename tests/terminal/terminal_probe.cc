@@ -6,7 +6,7 @@
 // crash, abort, exit, throw. Esc ends the first eight; the last four die after the
 // first key. slow_start waits for the file "<report file>.go", polls for keys
 // once, makes "<report file>.pumped", and waits for "<report file>.draw"
-// before it draws its first frame.
+// before it draws its first frame; then it shows keys as echo does.
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -154,9 +154,9 @@ void Run(std::string_view scenario) {
     std::exit(3);  // an exit from deep inside, past the machine's end
   }
   if (scenario == "status") display.Cursor().visible = false;
-  TakeKeysUntilEsc(scenario == "echo"     ? Show::Echo
-                   : scenario == "status" ? Show::Status
-                                          : Show::Nothing);
+  TakeKeysUntilEsc(scenario == "echo" || scenario == "slow_start" ? Show::Echo
+                   : scenario == "status"                         ? Show::Status
+                                                                  : Show::Nothing);
   WriteReport("end");
   machine.dos().Exit(0);
 }
