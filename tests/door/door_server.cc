@@ -26,6 +26,14 @@
 namespace door_test {
 namespace {
 
+// A zolty built with AddressSanitizer reserves terabytes of address space
+// for its shadow memory: no limit of the door's on it can hold that.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr const char* SanitizerSettings = "memory_bytes = 4611686018427387904\n";
+#else
+constexpr const char* SanitizerSettings = "";
+#endif
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
@@ -191,7 +199,7 @@ DoorServer::DoorServer(const DoorSetup& setup) {
   for (auto at = settings.find("ROOT"); at != std::string::npos; at = settings.find("ROOT", at))
     settings.replace(at, 4, root_);
   WriteFile(DoorConfig(), "spool = " + Spool() + "\nwork = " + Work() + "\nzolty = " + Zolty() +
-                              "\nlog = " + root_ + "/door.log\n" + settings);
+                              "\nlog = " + root_ + "/door.log\n" + SanitizerSettings + settings);
   WriteFile(root_ + "/door.log", "");
   Run("chown " + user_ + ": " + root_ + "/door.log");
   // The privilege-separated part of the server wants its empty directory.

@@ -350,7 +350,8 @@ TEST_F(Door, ZoltyRunsWithinTheLimitsAndGetsNothingOfTheServer) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.program);
     DoorServer server({std::string("zolty = ") + c.program +
-                           "\nfile_size_bytes = 8192\ncpu_time_s = 7\nprocesses = 50\n",
+                           "\nfile_size_bytes = 8192\ncpu_time_s = 7\nprocesses = 50\n"
+                           "memory_bytes = 33554432\n",
                        "", false, "", false, false});
     ASSERT_TRUE(server.Running()) << server.SshdLog();
     Caller caller(server);
@@ -373,7 +374,7 @@ TEST_F(Door, ZoltyRunsWithinTheLimitsAndGetsNothingOfTheServer) {
       EXPECT_EQ(limits("NPROC"), "50 50");
       EXPECT_EQ(limits("CORE"), "0 0");
       EXPECT_EQ(limits("NOFILE"), "64 64");
-      EXPECT_EQ(limits("AS"), "268435456 268435456");
+      EXPECT_EQ(limits("AS"), "33554432 33554432");
     }
     EXPECT_TRUE(server.WaitForLog("zolty ended (exit status 0); no complete request"))
         << server.DoorLog();
