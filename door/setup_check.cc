@@ -146,10 +146,11 @@ void CheckSizing(Report& report, std::map<std::string, std::string>& effective,
   const long interval = Number(effective["clientaliveinterval"]);
   const long count = Number(effective["clientalivecountmax"]);
   const long let_go_s = 2 * interval * (count + 1);
-  report.Item(interval > 0 && count > 0 && let_go_s + 10 <= 60,
+  const bool probes = interval > 0 && count > 0;
+  report.Item(probes && let_go_s + 10 <= 60,
               "ClientAliveInterval " + effective["clientaliveinterval"] + ", ClientAliveCountMax " +
-                  effective["clientalivecountmax"] + ": a frozen client let go within " +
-                  std::to_string(let_go_s) + " s");
+                  effective["clientalivecountmax"] + ": a frozen client " +
+                  (probes ? "let go within " + std::to_string(let_go_s) + " s" : "never let go"));
   const std::string keys = effective["hostkey"];
   report.Item(!keys.empty() && keys.find("/etc/ssh/ssh_host_") == std::string::npos,
               "host keys of its own (" + keys + ")");

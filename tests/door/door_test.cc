@@ -883,16 +883,21 @@ TEST_F(Door, CheckReportsWhatTheSetUpLacks) {
   for (const char* item : sized)
     EXPECT_NE(report.find(std::string("ok       ") + item), std::string::npos) << item << report;
   // A host's server with only the block appended lacks them (its host key
-  // here is the test's, not the host's own).
+  // here is the test's, not the host's own); the block's user has the
+  // block's keep-alive.
   {
     DoorServer host({"", "", false, "", true});
     ASSERT_TRUE(host.Running()) << host.SshdLog();
     const auto [host_status, host_report] = Check(server, host.SshdConfig());
     EXPECT_EQ(host_status, 1);
-    for (const char* item : std::span(sized).first(5))
+    for (const char* item : std::span(sized).first(4))
       EXPECT_NE(host_report.find(std::string("missing  ") + std::string(item).substr(0, 12)),
                 std::string::npos)
           << item << host_report;
+    // The block's own keep-alive, for the door's callers alone.
+    const std::string own_report = Check(host, host.SshdConfig()).second;
+    EXPECT_NE(own_report.find(std::string("ok       ") + sized[4]), std::string::npos)
+        << own_report;
   }
 
   // A keep-alive of 15 s x 3 looks like a minute, but a server that asks only
