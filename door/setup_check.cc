@@ -139,11 +139,18 @@ void CheckSizing(Report& report, std::map<std::string, std::string>& effective,
   report.Item(unused > 0 && unused <= 60, "UnusedConnectionTimeout " +
                                               effective["unusedconnectiontimeout"] +
                                               ": a connection without a session let go in 60 s");
+  // The server asks a client only when the session has been quiet for the
+  // interval, and some servers (OpenSSH 9.2) only at every second quiet
+  // interval; it lets go at the ask after the last one allowed unanswered.
+  // zolty's screens fall quiet within 10 s of the caller's last key.
   const long interval = Number(effective["clientaliveinterval"]);
   const long count = Number(effective["clientalivecountmax"]);
-  report.Item(interval > 0 && count > 0 && interval * count <= 60,
+  const long let_go_s = 2 * interval * (count + 1);
+  const bool probes = interval > 0 && count > 0;
+  report.Item(probes && let_go_s + 10 <= 60,
               "ClientAliveInterval " + effective["clientaliveinterval"] + ", ClientAliveCountMax " +
-                  effective["clientalivecountmax"] + ": a frozen client let go within 60 s");
+                  effective["clientalivecountmax"] + ": a frozen client " +
+                  (probes ? "let go within " + std::to_string(let_go_s) + " s" : "never let go"));
   const std::string keys = effective["hostkey"];
   report.Item(!keys.empty() && keys.find("/etc/ssh/ssh_host_") == std::string::npos,
               "host keys of its own (" + keys + ")");

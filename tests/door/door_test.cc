@@ -333,6 +333,62 @@ TEST_F(Door, ASessionWithNoKeyForTheIdleTimeEnds) {
   ExpectCleanEnd(server);
 }
 
+// A caller whose ssh is frozen (the process stopped, its machine still
+// taking the bytes) is let go by the server's keep-alive within a minute,
+// in the menu and in a question, and its place is free again; a caller who
+// only sits in a question, reading, keeps its session.
+TEST_F(Door, AFrozenCallerIsLetGoWithinAMinuteAndAnIdleOneStays) {
+  DoorServer server;
+  ASSERT_TRUE(server.Running()) << server.SshdLog();
+  const auto in_menu = [](Caller& caller) { return caller.RowStartsWith(15, "Hit Enter For..."); };
+  Caller frozen_in_menu(server);
+  ASSERT_TRUE(frozen_in_menu.PumpUntil([&] { return in_menu(frozen_in_menu); }))
+      << frozen_in_menu.Received();
+  const TypedAnswers answers = AnswersFor(3);
+  Caller frozen_asked(server);
+  Caller sitting(server);
+  for (Caller* caller : {&frozen_asked, &sitting}) {
+    Typist typist(*caller, answers, milliseconds(20));
+    typist.HoldWhile([&] { return InThirdQuestion(typist); });
+    ASSERT_TRUE(TypeUntil(*caller, typist, [&] { return InThirdQuestion(typist); }))
+        << caller->Received();
+  }
+  frozen_in_menu.Kill(SIGSTOP);
+  frozen_asked.Kill(SIGSTOP);
+  const auto let_go = [&] {
+    std::size_t lines = 0;
+    const std::string log = server.DoorLog();
+    for (auto at = log.find("the caller hung up"); at != std::string::npos;
+         at = log.find("the caller hung up", at + 1))
+      ++lines;
+    return lines;
+  };
+  const auto frozen_at = std::chrono::steady_clock::now();
+  EXPECT_TRUE(PumpAll(
+      {&sitting}, [&] { return let_go() == 2; }, 60))
+      << let_go() << " of 2 frozen callers let go in 60 s\n"
+      << server.DoorLog() << server.SshdLog();
+  std::printf("[ frozen   ] both let go %lld s after they froze\n",
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(
+                                         std::chrono::steady_clock::now() - frozen_at)
+                                         .count()));
+  EXPECT_NE(server.SshdLog().find("Timeout, client not responding"), std::string::npos)
+      << server.SshdLog();
+  // The caller who sat there all the while is still in its question and
+  // types on.
+  ASSERT_FALSE(sitting.Ended()) << sitting.Received();
+  const std::string question = sitting.terminal().RowText(sitting.terminal().CursorRow());
+  sitting.Send("x");
+  EXPECT_TRUE(sitting.PumpUntil([&] {
+    return sitting.terminal().RowText(sitting.terminal().CursorRow()) != question;
+  })) << sitting.Received();
+  // The address holds one place now: two more callers from it get in.
+  Caller next(server), after(server);
+  EXPECT_TRUE(PumpAll(
+      {&next, &after}, [&] { return in_menu(next) && in_menu(after); }, 30))
+      << next.Received() << after.Received();
+}
+
 // What zolty gets from the door, seen by programs put in its place: its
 // limits (prlimit prints its own) and its environment (env prints it).
 TEST_F(Door, ZoltyRunsWithinTheLimitsAndGetsNothingOfTheServer) {
@@ -822,22 +878,44 @@ TEST_F(Door, CheckReportsWhatTheSetUpLacks) {
       "PerSourceMaxStartups 3: ",
       "LoginGraceTime 20: ",
       "UnusedConnectionTimeout 30: ",
-      "ClientAliveInterval 15, ClientAliveCountMax 3: a frozen client let go within 60 s",
+      "ClientAliveInterval 5, ClientAliveCountMax 3: a frozen client let go within 40 s",
       "host keys of its own (",
   };
   for (const char* item : sized)
     EXPECT_NE(report.find(std::string("ok       ") + item), std::string::npos) << item << report;
   // A host's server with only the block appended lacks them (its host key
-  // here is the test's, not the host's own).
+  // here is the test's, not the host's own); the block's user has the
+  // block's keep-alive.
   {
     DoorServer host({"", "", false, "", true});
     ASSERT_TRUE(host.Running()) << host.SshdLog();
     const auto [host_status, host_report] = Check(server, host.SshdConfig());
     EXPECT_EQ(host_status, 1);
-    for (const char* item : std::span(sized).first(5))
+    for (const char* item : std::span(sized).first(4))
       EXPECT_NE(host_report.find(std::string("missing  ") + std::string(item).substr(0, 12)),
                 std::string::npos)
           << item << host_report;
+    // The block's own keep-alive, for the door's callers alone.
+    const std::string own_report = Check(host, host.SshdConfig()).second;
+    EXPECT_NE(own_report.find(std::string("ok       ") + sized[4]), std::string::npos)
+        << own_report;
+  }
+
+  // A keep-alive of 15 s x 3 looks like a minute, but a server that asks only
+  // at every second quiet interval lets a frozen client go after two.
+  {
+    std::string slow = testing_support::ReadWholeFile(server.SshdConfig());
+    const auto at = slow.find("ClientAliveInterval 5\n");
+    ASSERT_NE(at, std::string::npos) << slow;
+    slow.replace(at, 21, "ClientAliveInterval 15");
+    const std::string path = server.Root() + "/sshd_config.slow";
+    std::ofstream(path) << slow;
+    const auto [slow_status, slow_report] = Check(server, path);
+    EXPECT_EQ(slow_status, 1);
+    EXPECT_NE(slow_report.find("missing  ClientAliveInterval 15, ClientAliveCountMax 3: a frozen "
+                               "client let go within 120 s"),
+              std::string::npos)
+        << slow_report;
   }
 
   // The same server without the door's Match block, and a spool others may read.
