@@ -422,6 +422,7 @@
   }
 
   function OfferFiles() {
+    if (!run.module) return;  // it never started
     const fs = run.module.FS, list = $('files');
     let names = [];
     try {
@@ -499,7 +500,6 @@
   async function Run(name) {
     if (run && run.running) return;
     everRun = true;
-    const load = pcLoad(name);
     $('files').replaceChildren();
     $('filebox').hidden = true;
     $('said').replaceChildren();
@@ -513,19 +513,16 @@
     ShowHints(name);
     $('status').textContent = `${Programs[name]} is running. Keys go to the PC.`;
     typing.focus({preventScroll: true});
-    let start;
-    try {
-      start = await load.start;
-    } catch (error) {
-      Finish(-1);
-      $('status').textContent = `${name} could not be loaded: ${error.message}`;
-      return;
-    }
-    await start({
+    const module = pcLoad();
+    await Start_pc({
+      arguments: [name],
       instantiateWasm(imports, receive) {
-        load.module.then((module) => WebAssembly.instantiate(module, imports)
-            .then((instance) => receive(instance, module)))
-            .catch((error) => $('status').textContent = `${name} could not start: ${error.message}`);
+        module.then((compiled) => WebAssembly.instantiate(compiled, imports)
+            .then((instance) => receive(instance, compiled)))
+            .catch((error) => {
+              Finish(-1);
+              $('status').textContent = `${name} could not be loaded: ${error.message}`;
+            });
         return {};
       },
       pcStart(facts) {
