@@ -10,7 +10,7 @@
 #include "platform/sound/square_wave.h"
 #include "platform/terminal/palette.h"
 #include "platform/text_screen.h"
-#include "platform/web/font_glyphs.h"
+#include "platform/web/page_canvas.h"
 
 namespace pc {
 namespace {
@@ -40,28 +40,24 @@ Tables MakeTables() {
 }
 
 // The page's pcStart gets one object of named facts; the tables are copied
-// out of the module's memory.
+// out of the module's memory, and the canvas's pixels stay in it.
 EM_JS(void, PageStart,
-      (const std::uint8_t* glyphs, const std::uint32_t* palette, const std::uint16_t* looks,
+      (const std::uint8_t* canvas, const std::uint32_t* palette, const std::uint16_t* looks,
        const std::uint32_t* unicode, double blink_half_ms, int underline_first, int underline_last,
-       int half_block_first, int half_block_last, int underline_scan_line, double bell_hz,
-       double bell_sound_s, double bell_period_s, int max_waiting_bells, int pen_blink,
-       int pen_underline),
+       int half_block_first, int half_block_last, double bell_hz, double bell_sound_s,
+       double bell_period_s, int max_waiting_bells),
       {
         Module["pcStart"]({
-          glyphs : HEAPU8.slice(glyphs, glyphs + 256 * 16),
+          canvas : canvas,
           palette : Array.from(HEAPU32.subarray(palette >> 2, (palette >> 2) + 16)),
           looks : HEAPU16.slice(looks >> 1, (looks >> 1) + 512),
           unicode : Array.from(HEAPU32.subarray(unicode >> 2, (unicode >> 2) + 256)),
           blinkHalfMs : blink_half_ms,
           cursorLines : [[underline_first, underline_last], [half_block_first, half_block_last]],
-          underlineScanLine : underline_scan_line,
           bellHz : bell_hz,
           bellSoundS : bell_sound_s,
           bellPeriodS : bell_period_s,
-          maxWaitingBells : max_waiting_bells,
-          penBlink : pen_blink,
-          penUnderline : pen_underline
+          maxWaitingBells : max_waiting_bells
         });
       });
 
@@ -69,13 +65,12 @@ EM_JS(void, PageStart,
 
 void StartPage() {
   static const Tables tables = MakeTables();
-  PageStart(FontGlyphs.data(), tables.palette.data(), tables.looks.data(), tables.unicode.data(),
+  PageStart(PageCanvasPixels(), tables.palette.data(), tables.looks.data(), tables.unicode.data(),
             static_cast<double>(BlinkHalfPeriodNs) / 1e6, UnderlineCursorFirst, UnderlineCursorLast,
-            HalfBlockCursorFirst, HalfBlockCursorLast, UnderlineScanLine,
+            HalfBlockCursorFirst, HalfBlockCursorLast,
             static_cast<double>(sound::TimerHz) / static_cast<double>(sound::BellDivisor),
             static_cast<double>(sound::BellSoundNs) / 1e9,
-            static_cast<double>(sound::BellPeriodNs) / 1e9, sound::MaxWaitingBells, PenBlink,
-            PenUnderline);
+            static_cast<double>(sound::BellPeriodNs) / 1e9, sound::MaxWaitingBells);
 }
 
 }  // namespace pc

@@ -1,7 +1,8 @@
 // The facts of the PC that the page draws and sounds by, handed to it when
-// a program starts, so that the page keeps no copy of its own: the
-// character set's glyphs and Unicode forms, the palette, each attribute's
-// look in either mode, the blink, the cursor's scan lines and the bell.
+// a program starts, so that the page keeps no copy of its own: where the
+// picture of the screen is (page_canvas.h), the character set's Unicode
+// forms, the palette, each attribute's look in either mode, the blink, the
+// cursor's scan lines and the bell.
 #pragma once
 
 namespace pc {

@@ -2,7 +2,7 @@
 // run: a log of each run (start, frames, waits, sounds, end), the square
 // waves Web Audio plays, and, where a case asks, a disk that fills up, a
 // folder in the way of the program's file and blinking held in its visible
-// phase. It wraps the programs' module factories, which the page calls
+// phase. It wraps the programs' module factory, which the page calls
 // with its own functions, so the page itself ships none of it.
 'use strict';
 
@@ -74,14 +74,12 @@ function Harness(config) {
     }));
   }
 
-  for (const name of ['zolty', 'tormex']) {
-    let start = null;
-    Object.defineProperty(window, 'Start_' + name, {
-      configurable: true,
-      get: () => start && Wrap(start),
-      set: (value) => { start = value; },
-    });
-  }
+  let start = null;
+  Object.defineProperty(window, 'Start_pc', {
+    configurable: true,
+    get: () => start && Wrap(start),
+    set: (value) => { start = value; },
+  });
 
   if (window.AudioContext) {
     const Real = window.AudioContext;

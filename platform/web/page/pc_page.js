@@ -2,9 +2,9 @@
 // memory, its text for screen readers, the keys (a keyboard, a phone's
 // keyboard and the row of PC keys) and paste, the speaker through Web
 // Audio, the program's files, and the start and stop of each run. The
-// program itself, everything that decides what a key means, and the facts
-// of the PC (its glyphs, colours, looks, blink, cursor and bell) are in the
-// WebAssembly module.
+// program itself, everything that decides what a key means, the drawing of
+// the cells and the facts of the PC (its glyphs, colours, looks, blink,
+// cursor and bell) are in the WebAssembly module.
 'use strict';
 
 (() => {
@@ -26,8 +26,6 @@
   const $ = (id) => document.getElementById(id);
   const canvas = $('screen'), cursor = $('cursor'), typing = $('typing');
   const context = canvas.getContext('2d', {alpha: false});
-  const image = context.createImageData(Width, Height);
-  const pixels = new Uint32Array(image.data.buffer);
 
   let run = null;  // the running program: its module, facts, input queue, waiter
   let audio = null;  // {context, tone, bellEnd}
@@ -42,30 +40,6 @@
 
   function BlinkVisible() {
     return Math.floor((performance.now() - run.startMs) / run.facts.blinkHalfMs) % 2 === 0;
-  }
-
-  // Draws one cell into the image: the glyph in its foreground on its
-  // background, the ninth column of line-drawing characters C0h-DFh as a
-  // copy of the eighth, the underline as a solid line.
-  function DrawCell(row, column, character, attribute) {
-    const facts = run.facts;
-    let pen = PenOf(attribute);
-    if (pen & facts.penBlink) {
-      pen &= ~facts.penBlink;
-      if (!BlinkVisible()) character = 32;
-    }
-    if (character === 0) character = 32;
-    const fg = run.pixel[pen & 15], bg = run.pixel[(pen >> 4) & 7];
-    const glyphs = facts.glyphs, at = character * CellHeight;
-    const lineDrawing = character >= 0xc0 && character <= 0xdf;
-    const underline = (pen & facts.penUnderline) !== 0;
-    let out = row * CellHeight * Width + column * CellWidth;
-    for (let line = 0; line < CellHeight; ++line, out += Width) {
-      const bits = glyphs[at + line];
-      const solid = underline && line === facts.underlineScanLine;
-      for (let x = 0; x < 8; ++x) pixels[out + x] = solid || (bits & (0x80 >> x)) ? fg : bg;
-      pixels[out + 8] = solid || (lineDrawing && (bits & 1)) ? fg : bg;
-    }
   }
 
   // The hardware cursor: solid scan lines in the foreground of the cell it
@@ -88,61 +62,36 @@
     });
   }
 
-  // Draws the cells that changed since the last frame, and the ones whose
+  // Has the module draw the cells that changed since the last frame (all
+  // of them, or the last ones again with cellsPointer 0), and the ones whose
   // blink phase changed; only their rectangle goes to the canvas.
-  function Repaint(cells, forced) {
-    let top = Rows, bottom = -1, left = Columns, right = -1;
-    for (let row = 0; row < Rows; ++row) {
-      for (let column = 0; column < Columns; ++column) {
-        const at = (row * Columns + column) * 2;
-        const character = cells[at], attribute = cells[at + 1];
-        if (!forced(attribute) && shown.cells[at] === character &&
-            shown.cells[at + 1] === attribute) {
-          continue;
-        }
-        shown.cells[at] = character;
-        shown.cells[at + 1] = attribute;
-        DrawCell(row, column, character, attribute);
-        top = Math.min(top, row);
-        bottom = Math.max(bottom, row);
-        left = Math.min(left, column);
-        right = Math.max(right, column);
-      }
-    }
-    if (bottom >= 0) {
-      context.putImageData(image, 0, 0, left * CellWidth, top * CellHeight,
+  function Repaint(cellsPointer, all) {
+    const box = run.module._PageDrawCells(cellsPointer, shown.mono, BlinkVisible(), all);
+    if (box >= 0) {
+      const top = box & 0xff, bottom = (box >> 8) & 0xff, left = (box >> 16) & 0xff, right = box >>> 24;
+      context.putImageData(run.image, 0, 0, left * CellWidth, top * CellHeight,
                            (right - left + 1) * CellWidth, (bottom - top + 1) * CellHeight);
     }
     PlaceCursor();
     ScheduleBlink();
   }
 
-  function Blinking(attribute) {
-    return (PenOf(attribute) & run.facts.penBlink) !== 0;
-  }
-
   // Wakes the page at the next change of a blink phase, if anything blinks.
   function ScheduleBlink() {
     clearTimeout(run.blinkTimer);
-    if (!run.running) return;
-    let blinks = false;
-    for (let at = 1; at < shown.cells.length && !blinks; at += 2) {
-      blinks = Blinking(shown.cells[at]) && shown.cells[at - 1] !== 32 && shown.cells[at - 1] !== 0;
-    }
-    if (!blinks) return;
+    if (!run.running || !run.module._PageBlinks()) return;
     const half = run.facts.blinkHalfMs, elapsed = performance.now() - run.startMs;
     const next = (Math.floor(elapsed / half) + 1) * half;
-    run.blinkTimer = setTimeout(() => Repaint(shown.cells, Blinking), next - elapsed + 1);
+    run.blinkTimer = setTimeout(() => Repaint(0, false), next - elapsed + 1);
   }
 
   function Present(cellsPointer, mono, row, column, visible, halfBlock) {
-    const heap = run.module.HEAPU8;
-    const cells = heap.slice(cellsPointer, cellsPointer + Rows * Columns * 2);
+    shown.cells.set(run.module.HEAPU8.subarray(cellsPointer, cellsPointer + Rows * Columns * 2));
     const redrawAll = shown.mono !== !!mono || !run.presented;
     shown.mono = !!mono;
     shown.cursor = [row, column, visible, halfBlock];
     run.presented = true;
-    Repaint(cells, () => redrawAll);
+    Repaint(cellsPointer, redrawAll);
     Mirror();
     OfferFiles();
   }
@@ -422,6 +371,7 @@
   }
 
   function OfferFiles() {
+    if (!run.module) return;  // it never started
     const fs = run.module.FS, list = $('files');
     let names = [];
     try {
@@ -499,13 +449,12 @@
   async function Run(name) {
     if (run && run.running) return;
     everRun = true;
-    const load = pcLoad(name);
     $('files').replaceChildren();
     $('filebox').hidden = true;
     $('said').replaceChildren();
     shown.cells.fill(0);
     run = {name, running: true, input: [], wake: null, timer: 0, blinkTimer: 0, files: new Map(),
-           facts: null, pixel: null, startMs: performance.now(), module: null, presented: false,
+           facts: null, image: null, startMs: performance.now(), module: null, presented: false,
            mailAddress: '', rowTexts: [], toldRows: [], toSay: [], sayTimer: 0};
     const current = run;
     document.body.classList.add('running');
@@ -513,26 +462,23 @@
     ShowHints(name);
     $('status').textContent = `${Programs[name]} is running. Keys go to the PC.`;
     typing.focus({preventScroll: true});
-    let start;
-    try {
-      start = await load.start;
-    } catch (error) {
-      Finish(-1);
-      $('status').textContent = `${name} could not be loaded: ${error.message}`;
-      return;
-    }
-    await start({
+    const module = pcLoad();
+    await Start_pc({
+      arguments: [name],
       instantiateWasm(imports, receive) {
-        load.module.then((module) => WebAssembly.instantiate(module, imports)
-            .then((instance) => receive(instance, module)))
-            .catch((error) => $('status').textContent = `${name} could not start: ${error.message}`);
+        module.then((compiled) => WebAssembly.instantiate(compiled, imports)
+            .then((instance) => receive(instance, compiled)))
+            .catch((error) => {
+              Finish(-1);
+              $('status').textContent = `${name} could not be loaded: ${error.message}`;
+            });
         return {};
       },
       pcStart(facts) {
         current.module = this;
         current.facts = facts;
-        current.pixel = Uint32Array.from(facts.palette,
-            (rgb) => (0xff000000 | (rgb & 0xff) << 16 | (rgb & 0xff00) | rgb >> 16) >>> 0);
+        current.image = new ImageData(
+            new Uint8ClampedArray(this.HEAPU8.buffer, facts.canvas, Width * Height * 4), Width, Height);
         current.startMs = performance.now();
       },
       pcMailAddress(address) {
