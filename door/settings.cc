@@ -6,6 +6,7 @@
 #include <charconv>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string_view>
 
@@ -55,7 +56,11 @@ struct NumberSetting {
   std::string_view name;
   std::int64_t Settings::*member;
   std::int64_t least;
+  std::int64_t most;  // far beyond any use, and small enough to count in
 };
+
+constexpr std::int64_t Year_s = 366 * 24 * 3600;
+constexpr std::int64_t Unbounded = std::numeric_limits<std::int64_t>::max();
 
 constexpr std::array<TextSetting, 8> TextSettings = {{
     {"spool", &Settings::spool, AbsolutePath},
@@ -68,14 +73,14 @@ constexpr std::array<TextSetting, 8> TextSettings = {{
     {"lang", &Settings::lang, LocaleName},
 }};
 constexpr std::array<NumberSetting, 8> NumberSettings = {{
-    {"sessions", &Settings::sessions, 1},
-    {"wall_time_s", &Settings::wall_time_s, 1},
-    {"cpu_time_s", &Settings::cpu_time_s, 1},
-    {"file_size_bytes", &Settings::file_size_bytes, 4096},
-    {"processes", &Settings::processes, 0},
-    {"places_per_address", &Settings::places_per_address, 1},
-    {"idle_s", &Settings::idle_s, 1},
-    {"memory_bytes", &Settings::memory_bytes, 16 << 20},
+    {"sessions", &Settings::sessions, 1, 1'000'000},
+    {"wall_time_s", &Settings::wall_time_s, 1, Year_s},
+    {"cpu_time_s", &Settings::cpu_time_s, 1, Year_s},
+    {"file_size_bytes", &Settings::file_size_bytes, 4096, Unbounded},
+    {"processes", &Settings::processes, 0, 1'000'000},
+    {"places_per_address", &Settings::places_per_address, 1, 1'000'000},
+    {"idle_s", &Settings::idle_s, 1, Year_s},
+    {"memory_bytes", &Settings::memory_bytes, 16 << 20, Unbounded},
 }};
 
 std::string_view Trim(std::string_view text) {
@@ -101,6 +106,9 @@ std::string Apply(Settings& settings, std::string_view name, std::string_view va
     if (error != std::errc() || end != value.data() + value.size() || number < setting.least)
       return "'" + std::string(name) + "' must be a whole number of at least " +
              std::to_string(setting.least);
+    if (number > setting.most)
+      return "'" + std::string(name) + "' must be a whole number of at most " +
+             std::to_string(setting.most);
     settings.*setting.member = number;
     return "";
   }

@@ -125,6 +125,10 @@ TEST(Settings, LinesOfNameAndValue) {
       {"\nspool = s\n", "f line 2: 'spool' must be an absolute path"},
       {"sessions = 0\n", "f line 1: 'sessions' must be a whole number of at least 1"},
       {"sessions = 3x\n", "f line 1: 'sessions' must be a whole number of at least 1"},
+      {"sessions = 8969434841406108101\n",
+       "f line 1: 'sessions' must be a whole number of at most 1000000"},
+      {"wall_time_s = 9223372036854775807\n",
+       "f line 1: 'wall_time_s' must be a whole number of at most 31622400"},
       {"color = red\n", "f line 1: unknown setting 'color'"},
   };
   for (const auto& c : bad) EXPECT_EQ(ParseSettings(c.text, "f").error, c.error) << c.text;
