@@ -59,7 +59,7 @@ struct NumberSetting {
   std::int64_t most;  // far beyond any use, and small enough to count in
 };
 
-constexpr std::int64_t Year_s = 366 * 24 * 3600;
+constexpr std::int64_t YearSeconds = 366 * 24 * 3600;
 constexpr std::int64_t Unbounded = std::numeric_limits<std::int64_t>::max();
 
 constexpr std::array<TextSetting, 8> TextSettings = {{
@@ -74,12 +74,12 @@ constexpr std::array<TextSetting, 8> TextSettings = {{
 }};
 constexpr std::array<NumberSetting, 8> NumberSettings = {{
     {"sessions", &Settings::sessions, 1, 1'000'000},
-    {"wall_time_s", &Settings::wall_time_s, 1, Year_s},
-    {"cpu_time_s", &Settings::cpu_time_s, 1, Year_s},
+    {"wall_time_s", &Settings::wall_time_s, 1, YearSeconds},
+    {"cpu_time_s", &Settings::cpu_time_s, 1, YearSeconds},
     {"file_size_bytes", &Settings::file_size_bytes, 4096, Unbounded},
     {"processes", &Settings::processes, 0, 1'000'000},
     {"places_per_address", &Settings::places_per_address, 1, 1'000'000},
-    {"idle_s", &Settings::idle_s, 1, Year_s},
+    {"idle_s", &Settings::idle_s, 1, YearSeconds},
     {"memory_bytes", &Settings::memory_bytes, 16 << 20, Unbounded},
 }};
 
