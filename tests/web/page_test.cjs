@@ -261,6 +261,26 @@ async function WithoutWebAssembly(browser, url) {
   }
 }
 
+// The page is one file: started by ?run=, zolty's first screen comes
+// without the browser asking for anything more than the page.
+async function OneFile(browser, url) {
+  const page = await browser.newPage();
+  const asked = [];
+  // What the page unpacks from itself (a data: address) is not asked for.
+  page.on('request', (request) => {
+    if (!request.url().startsWith('data:')) asked.push(request.url().replace(url, ''));
+  });
+  try {
+    await InstallHarness(page);
+    await page.goto(url + 'index.html?run=zolty');
+    await page.waitForFunction(() => pcHarness.firstFrameMs !== null, {timeout: EndMs});
+    const more = asked.filter((name) => name !== 'index.html?run=zolty' && name !== 'favicon.ico');
+    return more.length ? [`before zolty's first frame the page asked for ${more.join(', ')} too`] : [];
+  } finally {
+    await page.close();
+  }
+}
+
 // A hidden tab's timers come late or not at all, while its clock runs on: a
 // pause that ended meanwhile must end as soon as the tab is shown again.
 // Here the page's timers are held back entirely, as the menu waits for its
@@ -334,6 +354,7 @@ async function Main() {
     const failures = await WithoutWebAssembly(browser, server.url);
     if (failures.length) ++failed;
     console.log(`${failures.length ? 'FAIL' : 'ok  '} a browser without WebAssembly${failures.length ? '\n  ' + failures.join('\n  ') : ''}`);
+    Report('the page in one file', await OneFile(browser, server.url));
     const hidden = await HiddenTab(browser, server.url);
     if (hidden.length) ++failed;
     console.log(`${hidden.length ? 'FAIL' : 'ok  '} a pause over while the tab was hidden${hidden.length ? '\n  ' + hidden.join('\n  ') : ''}`);
