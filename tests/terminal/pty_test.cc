@@ -903,6 +903,60 @@ TEST(TerminalPty, NoKeyReachesThePcWhileTheNoticeShows) {
   ExpectAllHandedBack(run, "notice");
 }
 
+// A crash, or an end by a signal, hands the terminal back as every end
+// does: a notice showing is cleared away with the cursor home, whenever it
+// came; the PC's screen, once the notice has gone, stays.
+TEST(TerminalPty, AnAbnormalEndClearsTheNoticeAsEveryEndDoes) {
+  const struct {
+    const char* how;
+    int rows, columns;          // at the start
+    int end_rows, end_columns;  // when the signal comes
+    int signal_number;
+    bool dies;  // of the signal, as a crash does; else it ends as its end would
+  } rows[] = {
+      {"SIGSEGV behind the notice of a resize", 25, 80, 20, 60, SIGSEGV, true},
+      {"SIGABRT behind the notice of a resize", 25, 80, 20, 60, SIGABRT, true},
+      {"SIGTERM behind the notice of a resize", 25, 80, 20, 60, SIGTERM, false},
+      {"SIGSEGV behind the notice from the start", 20, 60, 20, 60, SIGSEGV, true},
+      {"SIGSEGV once a resize took the notice away", 20, 60, 25, 80, SIGSEGV, true},
+  };
+  for (const auto& row : rows) {
+    PtyProgram run(ProbeStart("wait", "xterm-256color", "C.UTF-8", row.rows, row.columns));
+    const auto notice = [&] { return ShowsNotice(run.terminal(), row.end_rows, row.end_columns); };
+    const bool small_at_end = row.end_rows < pc::ScreenRows - 1;
+    if (row.rows == pc::ScreenRows) {
+      PumpUntilShown(run, DrawnScreen());
+    } else {
+      run.Pump(10000, [&] { return ShowsNotice(run.terminal(), row.rows, row.columns); });
+    }
+    run.PumpUntilQuiet();
+    if (row.end_rows != row.rows) run.Resize(row.end_rows, row.end_columns);
+    if (small_at_end) {
+      run.Pump(10000, notice);
+    } else {
+      PumpUntilShown(run, DrawnScreen());
+    }
+    run.PumpUntilQuiet();
+    run.Signal(row.signal_number);
+    const int status = run.WaitForExit();
+    if (row.dies) {
+      ASSERT_TRUE(WIFSIGNALED(status)) << row.how;
+      EXPECT_EQ(WTERMSIG(status), row.signal_number) << row.how;
+    } else {
+      ASSERT_TRUE(WIFEXITED(status)) << row.how;
+      EXPECT_EQ(WEXITSTATUS(status), 128 + row.signal_number) << row.how;
+    }
+    EXPECT_FALSE(notice()) << row.how;
+    EXPECT_EQ(AllBlank(run.terminal(), row.end_rows, row.end_columns), small_at_end)
+        << row.how << ": " << run.terminal().RowText(0, row.end_columns);
+    if (small_at_end) {
+      EXPECT_EQ(run.terminal().CursorRow(), 0) << row.how;
+      EXPECT_EQ(run.terminal().CursorColumn(), 0) << row.how;
+    }
+    ExpectAllHandedBack(run, row.how);
+  }
+}
+
 // zolty's questions, and an answer to each without a comma.
 const struct {
   std::string_view prompt, answer;
