@@ -754,7 +754,9 @@ TEST(TerminalPty, ATerminalThatIsGoneEndsTheProgramAsAHangup) {
 
 // Standard input from a terminal that goes away, standard output another
 // terminal that stays: the program ends as at a hangup and hands standard
-// output's terminal back.
+// output's terminal back. That terminal is asked nothing: its answers would
+// go where nobody reads them, and its line discipline would echo them onto
+// the screen (before the first frame or after it, as it happens).
 TEST(TerminalPty, InputGoneWithOutputATerminalHandsOutputBack) {
   int input_master = -1, input_slave = -1;
   ASSERT_EQ(openpty(&input_master, &input_slave, nullptr, nullptr, nullptr), 0);
@@ -773,6 +775,10 @@ TEST(TerminalPty, InputGoneWithOutputATerminalHandsOutputBack) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 128 + SIGHUP);
   ExpectAllHandedBack(run, "input gone");
+  for (const std::string_view query : {"\x1b[?2026$p", "\x1b[?u", "\x1b[>0q"}) {
+    EXPECT_EQ(run.received().find(query), std::string::npos) << "asked " << query.substr(1);
+  }
+  EXPECT_EQ(run.received().find("^["), std::string::npos) << "an answer echoed onto the screen";
 }
 
 // Does any of the terminal's rows hold the notice of a terminal too small?
