@@ -11,6 +11,7 @@
 #include <utmp.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -128,14 +129,20 @@ std::string LastBytesShown(const std::string& received, std::size_t count) {
 PtyProgram::PtyProgram(const PtyProgramStart& start)
     : terminal_(start.rows, start.columns, start.depth) {
   std::string pattern = (std::filesystem::temp_directory_path() / "pty_program_XXXXXX").string();
-  folder_ = mkdtemp(pattern.data());
+  if (mkdtemp(pattern.data()) == nullptr) {
+    ADD_FAILURE() << "no folder for the program in " << pattern;
+    return;
+  }
+  folder_ = pattern;
   winsize size{};
   size.ws_row = static_cast<unsigned short>(start.rows);
   size.ws_col = static_cast<unsigned short>(start.columns);
   int pid_pipe[2];
-  if (pipe(pid_pipe) != 0) return;
   int slave = -1;
-  openpty(&master_, &slave, nullptr, nullptr, &size);
+  if (pipe(pid_pipe) != 0 || openpty(&master_, &slave, nullptr, nullptr, &size) != 0) {
+    ADD_FAILURE() << "no pseudo-terminal for the program: " << std::strerror(errno);
+    return;
+  }
   // The modes as the terminal starts, taken before the program can change them.
   tcgetattr(master_, &modes_before_);
   leader_ = fork();
@@ -158,7 +165,8 @@ PtyProgram::~PtyProgram() {
     waitpid(leader_, nullptr, 0);
   }
   if (master_ >= 0) close(master_);
-  std::filesystem::remove_all(folder_);
+  std::error_code ignored;
+  std::filesystem::remove_all(folder_, ignored);
 }
 
 void PtyProgram::Pump(int milliseconds, const std::function<bool()>& done, CalledAt caller) {
@@ -212,7 +220,7 @@ void PtyProgram::Resize(int rows, int columns) {
 }
 
 void PtyProgram::Signal(int signal_number) const {
-  kill(pid_, signal_number);
+  if (pid_ > 0) kill(pid_, signal_number);
 }
 
 void PtyProgram::CloseTerminal() {
