@@ -272,6 +272,8 @@ void TerminalBackend::ReadSize() {
   too_small_ = caps_.columns < LeastColumns || caps_.rows < LeastRows;
   notice_shown_ = false;
   state_.known = false;
+  // A crash hands back what shows: the PC's screen until a notice is drawn.
+  if (taken_) ArmCrashRestore();
 }
 
 void TerminalBackend::Repaint() {
@@ -323,8 +325,11 @@ void TerminalBackend::Present(const Display& display) {
   FollowChanges(display);
   if (hung_up_ || !taken_ || background_) return;
   if (too_small_) {
-    if (!notice_shown_) Write(SmallTerminalNotice(caps_.columns, caps_.rows));
-    notice_shown_ = true;
+    if (!notice_shown_) {
+      Write(SmallTerminalNotice(caps_.columns, caps_.rows));
+      notice_shown_ = true;
+      ArmCrashRestore();  // a crash clears the notice away, as every end does
+    }
     state_ = TerminalState();
     return;
   }

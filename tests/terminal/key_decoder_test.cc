@@ -247,6 +247,10 @@ TEST(KeyDecoder, TheEndOfTheEscWaitMakesNoKeysOfItsOwn) {
       {"\x1bPabc\x1b", ""},  // a terminal's string, broken off at its end
       {"\x1b]0;title\x1b", ""},
       {"\x1b[1;", ""},  // a sequence broken off
+      // An SS3 key broken off by a C1 control (as a byte, and in UTF-8):
+      // still held after the answer, so dropped, and the next key is a key.
+      {"\x1bO\x90", ""},
+      {"\x1bO\xc2\x90", ""},
       // The other strings, broken off; their introducers alone are Alt keys.
       {"\x1b_apc", ""},
       {"\x1b^pm", ""},

@@ -2,21 +2,15 @@
 // its output fed to a terminal emulator, what that shows compared cell by
 // cell with the PC's video memory, and the terminal's modes checked after
 // every way out.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <pty.h>
-#include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
-#include <utmp.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -25,18 +19,21 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/cp437.h"
 #include "platform/terminal/palette.h"
 #include "platform/video.h"
+#include "tests/support/pty_program.h"
 #include "tests/terminal/vterm_screen.h"
 
 namespace {
 
 using terminal_test::EmulatedTerminal;
 using terminal_test::ShownCell;
+using testing_support::CalledAt;
+using testing_support::PtyProgram;
+using testing_support::PtyProgramStart;
 using Clock = std::chrono::steady_clock;
 
 struct Report {
@@ -63,332 +60,58 @@ Report ReadReport(const std::string& path) {
   return report;
 }
 
-bool SameModes(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}
-
-std::string ProbePath() {
-  return PROBE_PATH;
-}
-
-volatile sig_atomic_t shell_command = 0;
-void TakeShellCommand(int signal_number) {
-  shell_command = signal_number;
-}
-
-// The leader as a job-control shell: it takes the terminal back when the
-// probe stops; SIGUSR1 to it is "fg", SIGUSR2 is "kill %1" (SIGTERM, then
-// SIGCONT, the job left in the background).
-void RunJobShell(pid_t probe, int& status) {
-  signal(SIGTTOU, SIG_IGN);
-  struct sigaction action {};
-  action.sa_handler = TakeShellCommand;  // no SA_RESTART: the wait returns
-  sigaction(SIGUSR1, &action, nullptr);
-  sigaction(SIGUSR2, &action, nullptr);
-  for (;;) {
-    const pid_t got = waitpid(probe, &status, WUNTRACED);
-    if (got == probe && WIFSTOPPED(status)) {
-      tcsetpgrp(STDIN_FILENO, getpgrp());
-    } else if (got == probe) {
-      return;
-    }
-    if (shell_command == SIGUSR1) {
-      tcsetpgrp(STDIN_FILENO, probe);
-      kill(-probe, SIGCONT);
-    } else if (shell_command == SIGUSR2) {
-      kill(-probe, SIGTERM);
-      kill(-probe, SIGCONT);
-    }
-    shell_command = 0;
-  }
-}
-
-// In the new session: the probe runs as the foreground job under a leader
-// that stands in for the shell (so that job control stops it), and the
-// leader ends as the probe ended.
-[[noreturn]] void RunInSession(const std::string& scenario, const std::string& term,
-                               const std::string& locale, int pid_pipe) {
-  const std::string report = std::string(std::getenv("PROBE_REPORT"));
-  const char* input = std::getenv("PROBE_INPUT");
-  const bool job_shell = std::getenv("PROBE_JOB_SHELL") != nullptr;
-  const pid_t probe = fork();
-  if (probe == 0) {
-    if (input != nullptr) {
-      // Standard input from another terminal, standard output this one.
-      const int in = open(input, O_RDWR | O_NOCTTY);
-      dup2(in, STDIN_FILENO);
-      close_range(3, ~0U, 0);  // the test's end of that terminal too, so it can go away
-    }
-    signal(SIGTTOU, SIG_IGN);
-    setpgid(0, 0);
-    tcsetpgrp(STDIN_FILENO, getpid());
-    signal(SIGTTOU, SIG_DFL);
-    setenv("TERM", term.c_str(), 1);
-    setenv("LC_ALL", locale.c_str(), 1);
-    // The ISO-8859-1 locale is built for the tests, into the build folder.
-    if (locale.find("ISO-8859-1") != std::string::npos) setenv("LOCPATH", TEST_LOCALE_DIR, 1);
-    unsetenv("COLORTERM");
-    unsetenv("TMUX");
-    unsetenv("KITTY_WINDOW_ID");
-    unsetenv("VTE_VERSION");
-    // No sound card, whatever this machine has: the speaker is the terminal's bell.
-    setenv("ALSA_CONFIG_PATH", "/dev/null", 1);  // ALSA then knows no device
-    if (scenario == "zolty" || scenario == "tormex") {
-      // The program itself, in the run's own folder.
-      if (chdir(report.substr(0, report.rfind('/')).c_str()) != 0) _exit(126);
-      execl(scenario == "zolty" ? ZOLTY_PATH : TORMEX_PATH, scenario.c_str(),
-            static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    execl(ProbePath().c_str(), "terminal_probe", scenario.c_str(), report.c_str(),
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  setpgid(probe, probe);
-  [[maybe_unused]] const ssize_t sent = write(pid_pipe, &probe, sizeof probe);
-  close(pid_pipe);
-  if (input != nullptr) close_range(3, ~0U, 0);
-  signal(SIGHUP, SIG_IGN);
-  int status = 0;
-  if (job_shell) {
-    RunJobShell(probe, status);
+// The probe with its scenario (or zolty or tormex, by those names) on a
+// terminal of this name and size, in this locale; the probe's report is
+// the file "report" in the run's folder.
+PtyProgramStart ProbeStart(const std::string& scenario, const std::string& term,
+                           const std::string& locale, int rows = 25, int columns = 80,
+                           std::optional<pc::ColourDepth> depth = std::nullopt) {
+  PtyProgramStart start;
+  if (scenario == "zolty" || scenario == "tormex") {
+    start.command = {scenario == "zolty" ? ZOLTY_PATH : TORMEX_PATH};
   } else {
-    while (waitpid(probe, &status, 0) != probe) {
-    }
+    start.command = {PROBE_PATH, scenario, "report"};
   }
-  if (WIFEXITED(status)) _exit(WEXITSTATUS(status));
-  const rlimit no_core{0, 0};
-  setrlimit(RLIMIT_CORE, &no_core);
-  signal(WTERMSIG(status), SIG_DFL);
-  raise(WTERMSIG(status));
-  _exit(128 + WTERMSIG(status));
+  start.environment = {{"TERM", term}, {"LC_ALL", locale}};
+  // The ISO-8859-1 locale is built for the tests, into the build folder.
+  if (locale.find("ISO-8859-1") != std::string::npos) {
+    start.environment.emplace_back("LOCPATH", TEST_LOCALE_DIR);
+  }
+  start.rows = rows;
+  start.columns = columns;
+  start.depth = depth             ? *depth
+                : term == "linux" ? pc::ColourDepth::Ansi8
+                                  : pc::ColourDepth::Palette256;
+  return start;
 }
 
-// Where a helper was called from, for its failure messages.
-struct CalledAt {
-  CalledAt(const char* file_name = __builtin_FILE(), int line_number = __builtin_LINE())
-      : file(file_name), line(line_number) {}
-  const char* file;
-  int line;
-};
-
-// The last bytes of what the terminal received, readable in a message:
-// control bytes as \xNN.
-std::string LastBytesShown(const std::string& received, std::size_t count) {
-  std::string shown;
-  for (const char c : received.substr(received.size() - std::min(count, received.size()))) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F) {
-      shown.push_back(c);
-    } else {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-      shown += hex;
-    }
-  }
-  return shown;
+std::string ReportPath(const PtyProgram& run) {
+  return run.Folder() + "/report";
 }
 
-// One run of the probe in a pseudo-terminal of its own.
-class PtyRun {
- public:
-  PtyRun(const std::string& scenario, const std::string& term, const std::string& locale,
-         int rows = 25, int columns = 80, std::optional<pc::ColourDepth> depth = std::nullopt)
-      : terminal_(rows, columns,
-                  depth             ? *depth
-                  : term == "linux" ? pc::ColourDepth::Ansi8
-                                    : pc::ColourDepth::Palette256) {
-    char directory[] = "/tmp/terminal_probe_XXXXXX";
-    report_path_ = std::string(mkdtemp(directory)) + "/report";
-    setenv("PROBE_REPORT", report_path_.c_str(), 1);
-    winsize size{};
-    size.ws_row = static_cast<unsigned short>(rows);
-    size.ws_col = static_cast<unsigned short>(columns);
-    int pid_pipe[2];
-    [[maybe_unused]] const int piped = pipe(pid_pipe);
-    int slave = -1;
-    openpty(&master_, &slave, nullptr, nullptr, &size);
-    // The modes as the terminal starts, taken before the program can change them.
-    tcgetattr(master_, &modes_before_);
-    leader_ = fork();
-    if (leader_ == 0) {
-      close(master_);
-      login_tty(slave);
-      RunInSession(scenario, term, locale, pid_pipe[1]);
-    }
-    close(slave);
-    close(pid_pipe[1]);
-    [[maybe_unused]] const ssize_t got = read(pid_pipe[0], &pid_, sizeof pid_);
-    close(pid_pipe[0]);
-  }
+Report TakeReport(const PtyProgram& run) {
+  return ReadReport(ReportPath(run));
+}
 
-  ~PtyRun() {
-    if (leader_ > 0 && !exited_) {
-      kill(pid_, SIGKILL);
-      waitpid(leader_, nullptr, 0);
-    }
-    close(master_);
-    std::filesystem::remove_all(Folder());
-  }
+// Pumps until the screen shows what the report says.
+void PumpUntilShown(PtyProgram& run, const Report& expected, CalledAt caller = {}) {
+  run.PumpUntilShown(expected.cells, expected.cursor, expected.mode == 7, caller);
+}
 
-  // Feeds the emulator with what the program writes (and the program with
-  // the emulator's answers) for a while, or until done says so. Time
-  // running out before done says so is a stall: it fails the test at the
-  // caller's line, with what came last.
-  void Pump(int milliseconds, const std::function<bool()>& done = nullptr, CalledAt caller = {}) {
-    if (PumpAtMost(milliseconds, done) || !done) return;
-    ADD_FAILURE_AT(caller.file, caller.line)
-        << "stalled: what was waited for had not come after " << milliseconds
-        << " ms; the last bytes received: \"" << LastBytesShown(received_, 200) << "\"";
-  }
+// Is the program stopped (by job control)?
+bool Stopped(const PtyProgram& run) {
+  std::ifstream stat("/proc/" + std::to_string(run.pid()) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::size_t end = text.rfind(')');
+  return end != std::string::npos && end + 2 < text.size() && text[end + 2] == 'T';
+}
 
-  // The same for a wait that may rightly come to nothing (a key that a poll
-  // of the menu loses, say): whether done said so in time.
-  bool PumpAtMost(int milliseconds, const std::function<bool()>& done) {
-    return PumpFor(milliseconds, done) != Pumped::OutOfTime;
-  }
-
-  // Pumps until the screen shows what the report says (ten seconds at most,
-  // which only a heavily loaded machine needs).
-  void PumpUntilShown(const Report& expected, CalledAt caller = {}) {
-    const auto difference = [&] {
-      return terminal_.DifferenceFrom(expected.cells, expected.cursor, expected.mode == 7);
-    };
-    if (PumpAtMost(10000, [&] { return difference().empty(); })) return;
-    ADD_FAILURE_AT(caller.file, caller.line)
-        << "stalled: after 10000 ms the screen still differs: " << difference();
-  }
-
-  // Pumps until nothing more has come for a while: the tail of a frame that
-  // already shows (the cursor's shape, say) is in.
-  void PumpUntilQuiet(CalledAt caller = {}) {
-    std::size_t seen = received_.size();
-    auto last_change = Clock::now();
-    Pump(
-        10000,
-        [&] {
-          if (received_.size() != seen) {
-            seen = received_.size();
-            last_change = Clock::now();
-          }
-          return Clock::now() - last_change > std::chrono::milliseconds(300);
-        },
-        caller);
-  }
-
-  // Pumps until the program has put the terminal in raw mode, so that what
-  // is sent next reaches it as keys, not as a line the terminal echoes.
-  void PumpUntilStarted(CalledAt caller = {}) {
-    Pump(
-        10000, [&] { return !ModesAsBefore(); }, caller);
-  }
-
-  // Answers the version query as a terminal of this name would.
-  void AnswerVersionAs(std::string name) { version_answer_ = std::move(name); }
-
-  void Send(std::string_view bytes) {
-    [[maybe_unused]] const ssize_t n = write(master_, bytes.data(), bytes.size());
-  }
-
-  // Waits for the program to end; its wait status.
-  int WaitForExit(int milliseconds = 15000, CalledAt caller = {}) {
-    if (const std::optional<int> status = ExitWithin(milliseconds, caller)) return *status;
-    ADD_FAILURE_AT(caller.file, caller.line)
-        << "stalled: the program had not ended after " << milliseconds
-        << " ms; the last bytes received: \"" << LastBytesShown(received_, 200) << "\"";
-    return -1;
-  }
-
-  // The program's wait status if it ends within the time, else nothing.
-  std::optional<int> ExitWithin(int milliseconds, CalledAt caller = {}) {
-    int status = 0;
-    const auto until = Clock::now() + std::chrono::milliseconds(milliseconds);
-    while (Clock::now() < until) {
-      Pump(20);
-      if (waitpid(leader_, &status, WNOHANG) == leader_) {
-        exited_ = true;
-        // What it wrote last, until the terminal reports it gone.
-        if (PumpFor(10000, [] { return false; }) == Pumped::OutOfTime) {
-          ADD_FAILURE_AT(caller.file, caller.line)
-              << "stalled: the terminal was still open 10 s after the program ended";
-        }
-        return status;
-      }
-    }
-    return std::nullopt;
-  }
-
-  // The terminal's modes now, as stty -g would show them.
-  termios Modes() const {
-    termios modes{};
-    tcgetattr(master_, &modes);
-    return modes;
-  }
-
-  bool ModesAsBefore() const { return SameModes(Modes(), modes_before_); }
-  EmulatedTerminal& terminal() { return terminal_; }
-  Report TakeReport() const { return ReadReport(report_path_); }
-  const std::string& ReportPath() const { return report_path_; }
-  // The run's own folder, where the programs write their files.
-  std::string Folder() const { return report_path_.substr(0, report_path_.rfind('/')); }
-  pid_t pid() const { return pid_; }
-  pid_t leader() const { return leader_; }
-  // Is the probe stopped (by job control)?
-  bool Stopped() const {
-    std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const std::size_t end = text.rfind(')');
-    return end != std::string::npos && end + 2 < text.size() && text[end + 2] == 'T';
-  }
-  int master() const { return master_; }
-  // The terminal goes away, as when its window is closed.
-  void CloseTerminal() {
-    close(master_);
-    master_ = -1;
-  }
-  std::string& received() { return received_; }
-
- private:
-  enum class Pumped : std::uint8_t { Done, Gone, OutOfTime };
-  // Pumps for a while, or until done says so or the program has let go of
-  // the terminal.
-  Pumped PumpFor(int milliseconds, const std::function<bool()>& done) {
-    if (master_ < 0) {  // the terminal is gone: only time passes
-      std::this_thread::sleep_for(std::chrono::milliseconds(std::min(milliseconds, 20)));
-      return Pumped::Gone;
-    }
-    const auto until = Clock::now() + std::chrono::milliseconds(milliseconds);
-    while (!(done && done())) {
-      if (Clock::now() >= until) return Pumped::OutOfTime;
-      pollfd fd{master_, POLLIN, 0};
-      if (poll(&fd, 1, 10) > 0) {
-        char bytes[8192];
-        const ssize_t got = read(master_, bytes, sizeof bytes);
-        if (got <= 0) return Pumped::Gone;  // the program has gone
-        received_.append(bytes, static_cast<std::size_t>(got));
-        terminal_.Feed(std::string_view(bytes, static_cast<std::size_t>(got)));
-        std::string answers = terminal_.TakeAnswers();
-        if (!version_answer_.empty() && received_.find("\x1b[>0q") != std::string::npos) {
-          answers += "\x1bP>|" + version_answer_ + "\x1b\\";
-          version_answer_.clear();
-        }
-        if (!answers.empty()) Send(answers);
-      }
-    }
-    return Pumped::Done;
-  }
-
-  EmulatedTerminal terminal_;
-  std::string report_path_;
-  int master_ = -1;
-  pid_t pid_ = -1;     // the probe
-  pid_t leader_ = -1;  // the session leader above it, as a shell would be
-  bool exited_ = false;
-  termios modes_before_{};
-  std::string received_;
-  std::string version_answer_;
-};
+// Answers the version query, once it comes, as a terminal of this name would.
+void AnswerVersionAs(PtyProgram& run, const std::string& name, CalledAt caller = {}) {
+  run.Pump(
+      10000, [&] { return run.received().find("\x1b[>0q") != std::string::npos; }, caller);
+  run.Send("\x1bP>|" + name + "\x1b\\");
+}
 
 // The report a draw scenario will write: every code in every attribute,
 // the cursor at row 13, column 41.
@@ -403,7 +126,7 @@ Report DrawnScreen() {
   return report;
 }
 
-void ExpectHandedBack(PtyRun& run, const char* how) {
+void ExpectHandedBack(PtyProgram& run, const char* how) {
   EXPECT_TRUE(run.ModesAsBefore()) << how << ": terminal modes not restored";
   EXPECT_TRUE(run.terminal().CursorVisible()) << how << ": cursor left hidden";
   EXPECT_TRUE(run.terminal().PenIsDefault()) << how << ": colours not reset";
@@ -418,51 +141,31 @@ std::size_t Count(const std::string& bytes, std::string_view what) {
 }
 
 // What the program left set of the modes the emulator does not keep: the
-// kitty keyboard modes still pushed, and whether paste reports are on.
+// kitty keyboard modes still pushed.
 int KittyPushesLeft(const std::string& received) {
   return static_cast<int>(Count(received, "\x1b[>13u")) -
          static_cast<int>(Count(received, "\x1b[<u"));
 }
-bool PasteLeftOn(const std::string& received) {
-  const std::size_t on = received.rfind("\x1b[?2004h");
-  const std::size_t off = received.rfind("\x1b[?2004l");
-  return on != std::string::npos && (off == std::string::npos || off < on);
-}
-
-void ExpectAllHandedBack(PtyRun& run, const std::string& how) {
+void ExpectAllHandedBack(PtyProgram& run, const std::string& how) {
   ExpectHandedBack(run, how.c_str());
   EXPECT_EQ(KittyPushesLeft(run.received()), 0) << how << ": keyboard mode left pushed";
-  EXPECT_FALSE(PasteLeftOn(run.received())) << how << ": paste mode left on";
+  EXPECT_FALSE(run.PasteLeftOn()) << how << ": paste mode left on";
 }
-
-// Sets an environment variable for the probes started while it lives.
-class ProbeEnvironment {
- public:
-  ProbeEnvironment(const char* name, const std::string& value) : name_(name) {
-    setenv(name, value.c_str(), 1);
-  }
-  ~ProbeEnvironment() { unsetenv(name_); }
-  ProbeEnvironment(const ProbeEnvironment&) = delete;
-  ProbeEnvironment& operator=(const ProbeEnvironment&) = delete;
-
- private:
-  const char* name_;
-};
 
 // Starts the wait scenario on a terminal that speaks the kitty keyboard
 // protocol, and pumps until its screen is up and the keyboard mode pushed.
-void StartWithKittyKeyboard(PtyRun& run) {
-  run.PumpUntilShown(DrawnScreen());
+void StartWithKittyKeyboard(PtyProgram& run) {
+  PumpUntilShown(run, DrawnScreen());
   run.Send("\x1b[?0u");
   run.Pump(10000, [&] { return KittyPushesLeft(run.received()) == 1; });
   ASSERT_EQ(KittyPushesLeft(run.received()), 1);
   run.PumpUntilQuiet();
 }
 
-void WaitUntilStopped(PtyRun& run) {
+void WaitUntilStopped(PtyProgram& run) {
   const auto until = Clock::now() + std::chrono::seconds(10);
-  while (Clock::now() < until && !run.Stopped()) run.Pump(10);
-  ASSERT_TRUE(run.Stopped());
+  while (Clock::now() < until && !Stopped(run)) run.Pump(10);
+  ASSERT_TRUE(Stopped(run));
   run.PumpUntilQuiet();
 }
 
@@ -527,7 +230,7 @@ TEST(TerminalPty, ShowsTheScreenExactlyUnderEachTerminalAndLocale) {
   };
   for (const auto& row : rows) {
     const std::string name = std::string(row.term) + " " + row.locale;
-    PtyRun run("draw", row.term, row.locale);
+    PtyProgram run(ProbeStart("draw", row.term, row.locale));
     run.terminal().SetEightBit(row.shape != nullptr);
     const Report expected = DrawnScreen();
     run.Pump(10000, [&] {
@@ -539,7 +242,7 @@ TEST(TerminalPty, ShowsTheScreenExactlyUnderEachTerminalAndLocale) {
     const int status = run.WaitForExit();
     ASSERT_TRUE(WIFEXITED(status)) << name;
     EXPECT_EQ(WEXITSTATUS(status), 0) << name;
-    const Report report = run.TakeReport();
+    const Report report = TakeReport(run);
     EXPECT_EQ(report.note, "end") << name;
     EXPECT_EQ(run.terminal().DifferenceFrom(report.cells, report.cursor, false, row.shape), "")
         << name;
@@ -566,7 +269,7 @@ TEST(TerminalPty, ALocaleThatIsNotInstalledIsTheCLocaleAndIsNamedAtTheEnd) {
               {"xx_YY.ISO-8859-1", AsciiTerminalShape, true},
               {"C.UTF-8", nullptr, false}};
   for (const auto& row : rows) {
-    PtyRun run("draw", "xterm-256color", row.locale);
+    PtyProgram run(ProbeStart("draw", "xterm-256color", row.locale));
     const Report expected = DrawnScreen();
     run.Pump(10000, [&] {
       return run.terminal().DifferenceFrom(expected.cells, expected.cursor, false, row.shape) == "";
@@ -599,9 +302,9 @@ TEST(TerminalPty, TheEntryReadAfterTheFirstFrameRedrawsOnlyWhereItDiffers) {
     std::size_t clears;  // full drawings of the screen
   } rows[] = {{"xterm", 1}, {"putty", 2}};
   for (const auto& row : rows) {
-    PtyRun run("draw", row.term, "C.UTF-8", 25, 80, pc::ColourDepth::Ansi8);
+    PtyProgram run(ProbeStart("draw", row.term, "C.UTF-8", 25, 80, pc::ColourDepth::Ansi8));
     const Report expected = DrawnScreen();
-    run.PumpUntilShown(expected);
+    PumpUntilShown(run, expected);
     run.PumpUntilQuiet();
     EXPECT_EQ(run.terminal().DifferenceFrom(expected.cells, expected.cursor), "") << row.term;
     EXPECT_EQ(Count(run.received(), "\x1b[2J"), row.clears) << row.term;
@@ -611,7 +314,7 @@ TEST(TerminalPty, TheEntryReadAfterTheFirstFrameRedrawsOnlyWhereItDiffers) {
 }
 
 TEST(TerminalPty, KeysArriveAsPcKeystrokesAndEchoScrollsTheScreen) {
-  PtyRun run("echo", "xterm-256color", "C.UTF-8");
+  PtyProgram run(ProbeStart("echo", "xterm-256color", "C.UTF-8"));
   run.PumpUntilStarted();
   // Keys, a cursor key, an e acute, a paste, then enough lines to scroll.
   run.Send("a*\x1b[A\xc3\xa9\x03");
@@ -624,7 +327,7 @@ TEST(TerminalPty, KeysArriveAsPcKeystrokesAndEchoScrollsTheScreen) {
   const int status = run.WaitForExit();
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  const Report report = run.TakeReport();
+  const Report report = TakeReport(run);
   std::string expected_keys = "61/1E 2A/09 00/48 82/00 03/2E 78/2D 0D/1C 79/15";
   for (int i = 0; i < 26; ++i) expected_keys += " 7A/2C";
   expected_keys += " 1B/01";
@@ -634,7 +337,7 @@ TEST(TerminalPty, KeysArriveAsPcKeystrokesAndEchoScrollsTheScreen) {
 }
 
 TEST(TerminalPty, KittyKeyboardIsTurnedOnWhenOfferedAndOffAtTheEnd) {
-  PtyRun run("echo", "xterm-256color", "C.UTF-8");
+  PtyProgram run(ProbeStart("echo", "xterm-256color", "C.UTF-8"));
   run.PumpUntilStarted();
   run.Send("\x1b[?0u");  // the answer of a terminal that speaks the protocol
   run.Pump(10000, [&] { return run.received().find("\x1b[>13u") != std::string::npos; });
@@ -642,7 +345,7 @@ TEST(TerminalPty, KittyKeyboardIsTurnedOnWhenOfferedAndOffAtTheEnd) {
   run.Send("\x1b[57441u\x1b[97:65;2u\x1b[27u");
   const int status = run.WaitForExit();
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(run.TakeReport().keys, "41/1E 1B/01");
+  EXPECT_EQ(TakeReport(run).keys, "41/1E 1B/01");
   const std::size_t pop = run.received().rfind("\x1b[<u");
   ASSERT_NE(pop, std::string::npos);
   EXPECT_GT(pop, run.received().find("\x1b[>13u"));
@@ -655,11 +358,11 @@ TEST(TerminalPty, KittyKeyboardIsTurnedOnWhenOfferedAndOffAtTheEnd) {
 // then) comes after the first frame; no key is lost, and none waits for a
 // later one to reach the PC.
 TEST(TerminalPty, InputBeforeTheFirstFrameIsDecodedAfterIt) {
-  PtyRun run("slow_start", "xterm-256color", "C.UTF-8");
-  run.AnswerVersionAs("XTerm(379)");
+  PtyProgram run(ProbeStart("slow_start", "xterm-256color", "C.UTF-8"));
+  AnswerVersionAs(run, "XTerm(379)");
   run.PumpUntilStarted();
   run.Send("\x1b[?2026;2$y\x1b[?0ua*");
-  const std::string signal = run.ReportPath();
+  const std::string signal = ReportPath(run);
   std::ofstream(signal + ".go").put('\n');
   run.Pump(10000, [&] { return std::ifstream(signal + ".pumped").good(); });
   std::ifstream maps("/proc/" + std::to_string(run.pid()) + "/maps");
@@ -675,7 +378,7 @@ TEST(TerminalPty, InputBeforeTheFirstFrameIsDecodedAfterIt) {
   const int status = run.WaitForExit();
   for (const char* end : {".go", ".pumped", ".draw"}) std::remove((signal + end).c_str());
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(run.TakeReport().keys, "61/1E 2A/09 1B/01");
+  EXPECT_EQ(TakeReport(run).keys, "61/1E 2A/09 1B/01");
   EXPECT_NE(run.received().find("\x1b[>13u"), std::string::npos);  // the kitty answer was heard
   ExpectHandedBack(run, "slow start");
 }
@@ -684,10 +387,11 @@ TEST(TerminalPty, InputBeforeTheFirstFrameIsDecodedAfterIt) {
 // screen is drawn (again, if its answer came after the first frame) in its
 // 24-bit colours.
 TEST(TerminalPty, ATerminalThatNamesItselfIsDrawnInItsOwnColours) {
-  PtyRun run("draw", "xterm-256color", "C.UTF-8", 25, 80, pc::ColourDepth::TrueColour);
-  run.AnswerVersionAs("foot(1.13.1)");
+  PtyProgram run(
+      ProbeStart("draw", "xterm-256color", "C.UTF-8", 25, 80, pc::ColourDepth::TrueColour));
+  AnswerVersionAs(run, "foot(1.13.1)");
   const Report expected = DrawnScreen();
-  run.PumpUntilShown(expected);
+  PumpUntilShown(run, expected);
   EXPECT_EQ(run.terminal().DifferenceFrom(expected.cells, expected.cursor), "");
   EXPECT_NE(run.received().find("38;2;"), std::string::npos);
   run.Send("\x1b");
@@ -737,7 +441,7 @@ TEST(TerminalPty, StartAndHandBackSequencesOfEachTerminalKind) {
   };
   for (const auto& row : rows) {
     const std::string name = std::string(row.term) + " " + row.locale;
-    PtyRun run("draw", row.term, row.locale);
+    PtyProgram run(ProbeStart("draw", row.term, row.locale));
     run.terminal().SetEightBit(std::string_view(row.locale) == "C" &&
                                std::string_view(row.term) != "linux");
     run.PumpUntilStarted();
@@ -772,9 +476,9 @@ TEST(TerminalPty, StartAndHandBackSequencesOfEachTerminalKind) {
 // runs, the terminal's own background again once it has ended.
 TEST(TerminalPty, TheMarginOfALargerWindowIsBlackUntilTheEnd) {
   for (const char* term : {"xterm-256color", "screen-256color"}) {  // erase in colour, and not
-    PtyRun run("draw", term, "C.UTF-8", 30, 100);
+    PtyProgram run(ProbeStart("draw", term, "C.UTF-8", 30, 100));
     const Report expected = DrawnScreen();
-    run.PumpUntilShown(expected);
+    PumpUntilShown(run, expected);
     run.Pump(10000, [&] { return !run.terminal().Cell(29, 99).default_background; });
     for (const auto& [row, column] : {std::pair{0, 80}, {24, 99}, {25, 0}, {29, 99}}) {
       const terminal_test::ShownCell cell = run.terminal().Cell(row, column);
@@ -789,24 +493,24 @@ TEST(TerminalPty, TheMarginOfALargerWindowIsBlackUntilTheEnd) {
       EXPECT_TRUE(run.terminal().Cell(row, column).default_background)
           << term << " row " << row << " column " << column << " after the end";
     }
-    EXPECT_EQ(run.terminal().DifferenceFrom(run.TakeReport().cells, expected.cursor), "") << term;
+    EXPECT_EQ(run.terminal().DifferenceFrom(TakeReport(run).cells, expected.cursor), "") << term;
     ExpectHandedBack(run, term);
   }
 }
 
 TEST(TerminalPty, AMonochromeScreenShowsExactlyWithItsUnderline) {
-  PtyRun run("mono", "xterm-256color", "C.UTF-8");
+  PtyProgram run(ProbeStart("mono", "xterm-256color", "C.UTF-8"));
   run.PumpUntilStarted();
   run.Send("\x1b");
   ASSERT_TRUE(WIFEXITED(run.WaitForExit()));
-  const Report report = run.TakeReport();
+  const Report report = TakeReport(run);
   EXPECT_EQ(report.mode, 7);
   EXPECT_EQ(run.terminal().DifferenceFrom(report.cells, report.cursor, true), "");
   EXPECT_TRUE(run.terminal().Cell(3, 0).underline);
 }
 
 TEST(TerminalPty, ThreeBellsAreThreeBells) {
-  PtyRun run("bells", "xterm-256color", "C.UTF-8");
+  PtyProgram run(ProbeStart("bells", "xterm-256color", "C.UTF-8"));
   run.Pump(10000, [&] { return run.terminal().Bells() >= 3; });
   EXPECT_EQ(run.terminal().Bells(), 3);
   run.Send("\x1b");
@@ -821,14 +525,14 @@ TEST(TerminalPty, ABurstOfBellsNeverHoldsTheEnd) {
     int most_bells_after;
   } rows[] = {{"Esc", 5}, {"SIGTERM", 1}};
   for (const auto& row : rows) {
-    PtyRun run("bell_burst", "xterm-256color", "C.UTF-8");
+    PtyProgram run(ProbeStart("bell_burst", "xterm-256color", "C.UTF-8"));
     run.Pump(10000, [&] { return run.terminal().Bells() >= 1; });
     const int before = run.terminal().Bells();
     ASSERT_GE(before, 1) << row.how;
     if (std::string_view(row.how) == "Esc") {
       run.Send("\x1b");
     } else {
-      kill(run.pid(), SIGTERM);
+      run.Signal(SIGTERM);
     }
     const int status = run.WaitForExit(60000);
     ASSERT_TRUE(WIFEXITED(status)) << row.how;
@@ -846,41 +550,41 @@ TEST(TerminalPty, TerminationSignalsEndTheProgramAsItsEndWould) {
               {SIGXCPU, 128 + SIGXCPU, "shutdown"}, {SIGUSR1, 128 + SIGUSR1, "shutdown"},
               {SIGALRM, 128 + SIGALRM, "shutdown"}, {SIGINT, 5, "break"}};
   for (const auto& row : rows) {
-    PtyRun run("wait", "xterm-256color", "C.UTF-8");
-    run.PumpUntilShown(DrawnScreen());
+    PtyProgram run(ProbeStart("wait", "xterm-256color", "C.UTF-8"));
+    PumpUntilShown(run, DrawnScreen());
     run.PumpUntilQuiet();
     run.received().clear();
-    kill(run.pid(), row.signal_number);
+    run.Signal(row.signal_number);
     const int status = run.WaitForExit();
     ASSERT_TRUE(WIFEXITED(status)) << row.note;
     EXPECT_EQ(WEXITSTATUS(status), row.exit_code) << strsignal(row.signal_number);
-    EXPECT_EQ(run.TakeReport().note, row.note) << strsignal(row.signal_number);
+    EXPECT_EQ(TakeReport(run).note, row.note) << strsignal(row.signal_number);
     ExpectAllHandedBack(run, strsignal(row.signal_number));
   }
 }
 
 TEST(TerminalPty, SuspendHandsTheTerminalBackAndResumeRepaints) {
-  PtyRun run("wait", "xterm-256color", "C.UTF-8");
+  PtyProgram run(ProbeStart("wait", "xterm-256color", "C.UTF-8"));
   const Report expected = DrawnScreen();
-  run.PumpUntilShown(expected);
-  kill(run.pid(), SIGTSTP);
+  PumpUntilShown(run, expected);
+  run.Signal(SIGTSTP);
   const auto until = Clock::now() + std::chrono::seconds(10);
-  while (Clock::now() < until && !run.Stopped()) run.Pump(10);
-  ASSERT_TRUE(run.Stopped());
+  while (Clock::now() < until && !Stopped(run)) run.Pump(10);
+  ASSERT_TRUE(Stopped(run));
   run.Pump(10000, [&] { return run.terminal().CursorVisible() && run.terminal().PenIsDefault(); });
   ExpectHandedBack(run, "while stopped");
   // Whatever the shell drew meanwhile is painted over.
   run.terminal().Feed("\x1b[H\x1b[2Jshell prompt$ ");
   // A key typed while stopped waits in the terminal's queue for the program.
   run.Send("q");
-  kill(run.pid(), SIGCONT);
-  run.PumpUntilShown(expected);
+  run.Signal(SIGCONT);
+  PumpUntilShown(run, expected);
   EXPECT_EQ(run.terminal().DifferenceFrom(expected.cells, expected.cursor), "");
   EXPECT_FALSE(run.ModesAsBefore()) << "raw mode not entered again";
   run.Send("\x1b");
   ASSERT_TRUE(WIFEXITED(run.WaitForExit()));
   ExpectHandedBack(run, "after the end");
-  EXPECT_EQ(run.TakeReport().keys, "71/10 1B/01") << "the key typed while stopped was lost";
+  EXPECT_EQ(TakeReport(run).keys, "71/10 1B/01") << "the key typed while stopped was lost";
 }
 
 TEST(TerminalPty, ACrashHandsTheTerminalBackAndDiesOfTheSignal) {
@@ -889,8 +593,8 @@ TEST(TerminalPty, ACrashHandsTheTerminalBackAndDiesOfTheSignal) {
     int signal_number;  // 0: an exit with status 3
   } rows[] = {{"crash", SIGSEGV}, {"abort", SIGABRT}, {"exit", 0}};
   for (const auto& row : rows) {
-    PtyRun run(row.scenario, "xterm-256color", "C.UTF-8");
-    run.PumpUntilShown(DrawnScreen());
+    PtyProgram run(ProbeStart(row.scenario, "xterm-256color", "C.UTF-8"));
+    PumpUntilShown(run, DrawnScreen());
     run.Send("x");
     const int status = run.WaitForExit();
     if (row.signal_number != 0) {
@@ -900,14 +604,14 @@ TEST(TerminalPty, ACrashHandsTheTerminalBackAndDiesOfTheSignal) {
       ASSERT_TRUE(WIFEXITED(status)) << row.scenario;
       EXPECT_EQ(WEXITSTATUS(status), 3);
     }
-    EXPECT_EQ(run.TakeReport().note, row.scenario);
+    EXPECT_EQ(TakeReport(run).note, row.scenario);
     ExpectHandedBack(run, row.scenario);
   }
 }
 
 TEST(TerminalPty, AFailureInsideTheProgramHandsTheTerminalBackThenSaysWhat) {
-  PtyRun run("throw", "xterm-256color", "C.UTF-8");
-  run.PumpUntilShown(DrawnScreen());
+  PtyProgram run(ProbeStart("throw", "xterm-256color", "C.UTF-8"));
+  PumpUntilShown(run, DrawnScreen());
   run.Send("x");
   const int status = run.WaitForExit();
   ASSERT_TRUE(WIFEXITED(status));
@@ -928,9 +632,9 @@ TEST(TerminalPty, AnInputDecoderThatCannotBeOpenedHandsTheTerminalBackThenSaysWh
   int status = 0;
   std::string received;
   {
-    const ProbeEnvironment search("LD_LIBRARY_PATH", library_dir);
-    PtyRun run("draw", "xterm-256color", "C.UTF-8");
-    run.PumpUntilShown(DrawnScreen());
+    PtyProgramStart start = ProbeStart("draw", "xterm-256color", "C.UTF-8");
+    start.environment.emplace_back("LD_LIBRARY_PATH", library_dir);
+    PtyProgram run(start);
     status = run.WaitForExit();
     ExpectHandedBack(run, "no input decoder");
     received = run.received();
@@ -943,6 +647,11 @@ TEST(TerminalPty, AnInputDecoderThatCannotBeOpenedHandsTheTerminalBackThenSaysWh
   const std::string said = "terminal_probe: cannot read the keyboard: " + library + ": ";
   const std::size_t at = received.rfind(said);
   ASSERT_NE(at, std::string::npos) << received.substr(received.size() - 120);
+  // Before the line: the PC's screen, as the hand-back leaves it.
+  EmulatedTerminal before(pc::ScreenRows, pc::ScreenColumns, pc::ColourDepth::Palette256);
+  before.Feed(std::string_view(received).substr(0, at));
+  const Report drawn = DrawnScreen();
+  EXPECT_EQ(before.DifferenceFrom(drawn.cells, drawn.cursor), "");
   const std::string line = received.substr(at);
   EXPECT_EQ(line.find("\r\n"), line.size() - 2) << line;
   EXPECT_GT(line.size(), said.size() + 2) << line;
@@ -953,54 +662,54 @@ TEST(TerminalPty, AnInputDecoderThatCannotBeOpenedHandsTheTerminalBackThenSaysWh
 TEST(TerminalPty, EveryExitPathUndoesExactlyWhatWasSet) {
   const struct {
     const char* how;
-    std::function<void(PtyRun&)> act;
+    std::function<void(PtyProgram&)> act;
     int exit_code;  // < 0: death by that signal
   } rows[] = {
-      {"Esc", [](PtyRun& run) { run.Send("\x1b"); }, 0},
-      {"SIGTERM", [](PtyRun& run) { kill(run.pid(), SIGTERM); }, 128 + SIGTERM},
-      {"SIGHUP with the terminal still there", [](PtyRun& run) { kill(run.pid(), SIGHUP); },
+      {"Esc", [](PtyProgram& run) { run.Send("\x1b"); }, 0},
+      {"SIGTERM", [](PtyProgram& run) { run.Signal(SIGTERM); }, 128 + SIGTERM},
+      {"SIGHUP with the terminal still there", [](PtyProgram& run) { run.Signal(SIGHUP); },
        128 + SIGHUP},
-      {"SIGINT (Ctrl-Break)", [](PtyRun& run) { kill(run.pid(), SIGINT); }, 5},
+      {"SIGINT (Ctrl-Break)", [](PtyProgram& run) { run.Signal(SIGINT); }, 5},
       {"three SIGCONTs, then Esc",
-       [](PtyRun& run) {
+       [](PtyProgram& run) {
          for (int i = 0; i < 3; ++i) {
-           kill(run.pid(), SIGCONT);
+           run.Signal(SIGCONT);
            run.PumpUntilQuiet();
          }
          run.Send("\x1b");
        },
        0},
       {"SIGTSTP, SIGCONT, then Esc",
-       [](PtyRun& run) {
-         kill(run.pid(), SIGTSTP);
+       [](PtyProgram& run) {
+         run.Signal(SIGTSTP);
          WaitUntilStopped(run);
          EXPECT_EQ(KittyPushesLeft(run.received()), 0) << "popped at the stop";
-         kill(run.pid(), SIGCONT);
+         run.Signal(SIGCONT);
          run.Pump(10000, [&] { return KittyPushesLeft(run.received()) == 1; });
-         run.PumpUntilShown(DrawnScreen());
+         PumpUntilShown(run, DrawnScreen());
          run.Send("\x1b");
        },
        0},
       {"SIGSTOP, SIGCONT, then Esc",
-       [](PtyRun& run) {
-         kill(run.pid(), SIGSTOP);
+       [](PtyProgram& run) {
+         run.Signal(SIGSTOP);
          WaitUntilStopped(run);
-         kill(run.pid(), SIGCONT);
+         run.Signal(SIGCONT);
          run.PumpUntilQuiet();
          run.Send("\x1b");
        },
        0},
       {"SIGTSTP, then SIGTERM and SIGCONT",
-       [](PtyRun& run) {
-         kill(run.pid(), SIGTSTP);
+       [](PtyProgram& run) {
+         run.Signal(SIGTSTP);
          WaitUntilStopped(run);
-         kill(run.pid(), SIGTERM);
-         kill(run.pid(), SIGCONT);
+         run.Signal(SIGTERM);
+         run.Signal(SIGCONT);
        },
        128 + SIGTERM},
   };
   for (const auto& row : rows) {
-    PtyRun run("wait", "xterm-256color", "C.UTF-8");
+    PtyProgram run(ProbeStart("wait", "xterm-256color", "C.UTF-8"));
     StartWithKittyKeyboard(run);
     row.act(run);
     const int status = run.WaitForExit();
@@ -1014,10 +723,11 @@ TEST(TerminalPty, EveryExitPathUndoesExactlyWhatWasSet) {
 // background with SIGTERM pending and ends there, without taking the
 // terminal again (which would stop it once more) and without a byte to it.
 TEST(TerminalPty, ATerminationPendingWhileStoppedEndsInTheBackground) {
-  const ProbeEnvironment shell("PROBE_JOB_SHELL", "1");
-  PtyRun run("wait", "xterm-256color", "C.UTF-8");
+  PtyProgramStart start = ProbeStart("wait", "xterm-256color", "C.UTF-8");
+  start.job_shell = true;
+  PtyProgram run(start);
   StartWithKittyKeyboard(run);
-  kill(run.pid(), SIGTSTP);
+  run.Signal(SIGTSTP);
   WaitUntilStopped(run);
   ExpectAllHandedBack(run, "at the stop");
   run.received().clear();
@@ -1025,7 +735,7 @@ TEST(TerminalPty, ATerminationPendingWhileStoppedEndsInTheBackground) {
   const int status = run.WaitForExit();
   ASSERT_TRUE(WIFEXITED(status)) << "still stopped, or killed";
   EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
-  EXPECT_EQ(run.TakeReport().note, "shutdown");
+  EXPECT_EQ(TakeReport(run).note, "shutdown");
   EXPECT_TRUE(run.ModesAsBefore()) << "raw mode set again from the background";
   EXPECT_EQ(run.received(), "") << "written to the terminal from the background";
 }
@@ -1033,25 +743,31 @@ TEST(TerminalPty, ATerminationPendingWhileStoppedEndsInTheBackground) {
 // The terminal really gone: the hand-back is tried without blocking, and the
 // program ends as at a hangup.
 TEST(TerminalPty, ATerminalThatIsGoneEndsTheProgramAsAHangup) {
-  PtyRun run("wait", "xterm-256color", "C.UTF-8");
+  PtyProgram run(ProbeStart("wait", "xterm-256color", "C.UTF-8"));
   StartWithKittyKeyboard(run);
   run.CloseTerminal();
   const int status = run.WaitForExit();
   ASSERT_TRUE(WIFEXITED(status)) << "still running, or killed";
   EXPECT_EQ(WEXITSTATUS(status), 128 + SIGHUP);
-  EXPECT_EQ(run.TakeReport().note, "shutdown");
+  EXPECT_EQ(TakeReport(run).note, "shutdown");
 }
 
 // Standard input from a terminal that goes away, standard output another
 // terminal that stays: the program ends as at a hangup and hands standard
-// output's terminal back.
+// output's terminal back. That terminal is asked nothing: its answers would
+// go where nobody reads them, and its line discipline would echo them onto
+// the screen (before the first frame or after it, as it happens).
 TEST(TerminalPty, InputGoneWithOutputATerminalHandsOutputBack) {
   int input_master = -1, input_slave = -1;
   ASSERT_EQ(openpty(&input_master, &input_slave, nullptr, nullptr, nullptr), 0);
-  const ProbeEnvironment input("PROBE_INPUT", ptsname(input_master));
-  PtyRun run("wait", "xterm-256color", "C.UTF-8");
+  PtyProgramStart start = ProbeStart("wait", "xterm-256color", "C.UTF-8");
+  // Standard input from the other terminal (read and write, as a terminal
+  // is opened), standard output this one.
+  start.command.insert(start.command.begin(),
+                       {"/bin/sh", "-c", "exec \"$@\" <>\"$0\"", ptsname(input_master)});
+  PtyProgram run(start);
   close(input_slave);
-  run.PumpUntilShown(DrawnScreen());
+  PumpUntilShown(run, DrawnScreen());
   run.PumpUntilQuiet();
   ASSERT_FALSE(run.terminal().CursorVisible() && run.terminal().PenIsDefault());
   close(input_master);  // the input's terminal is gone
@@ -1059,6 +775,10 @@ TEST(TerminalPty, InputGoneWithOutputATerminalHandsOutputBack) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 128 + SIGHUP);
   ExpectAllHandedBack(run, "input gone");
+  for (const std::string_view query : {"\x1b[?2026$p", "\x1b[?u", "\x1b[>0q"}) {
+    EXPECT_EQ(run.received().find(query), std::string::npos) << "asked " << query.substr(1);
+  }
+  EXPECT_EQ(run.received().find("^["), std::string::npos) << "an answer echoed onto the screen";
 }
 
 // Does any of the terminal's rows hold the notice of a terminal too small?
@@ -1100,20 +820,16 @@ Report Through(const Report& report, int top) {
 }
 
 TEST(TerminalPty, ASmallTerminalShowsANoticeUntilItIsResized) {
-  PtyRun run("draw", "xterm-256color", "C.UTF-8", 20, 60);
+  PtyProgram run(ProbeStart("draw", "xterm-256color", "C.UTF-8", 20, 60));
   run.Pump(10000, [&] { return ShowsNotice(run.terminal(), 20, 60); });
   EXPECT_NE(run.terminal().RowText(0, 60).find("80x24"), std::string::npos)
       << run.terminal().RowText(0, 60);
   EXPECT_NE((run.terminal().RowText(1, 60) + run.terminal().RowText(2, 60)).find("Ctrl+Alt+B"),
             std::string::npos)
       << "the notice says how to leave";
-  winsize size{};
-  size.ws_row = 25;
-  size.ws_col = 80;
-  run.terminal().Resize(25, 80);
-  ioctl(run.master(), TIOCSWINSZ, &size);
+  run.Resize(25, 80);
   const Report expected = DrawnScreen();
-  run.PumpUntilShown(expected);
+  PumpUntilShown(run, expected);
   EXPECT_EQ(run.terminal().DifferenceFrom(expected.cells, expected.cursor), "");
   run.Send("\x1b");
   ASSERT_TRUE(WIFEXITED(run.WaitForExit()));
@@ -1123,7 +839,7 @@ TEST(TerminalPty, ASmallTerminalShowsANoticeUntilItIsResized) {
 // cursor is above row 25, rows 2-25 once it is there; every key reaches the
 // PC, and the end leaves the last screen as it showed.
 TEST(TerminalPty, AWindowOneRowShortShowsTheScreenThroughTwentyFourRows) {
-  PtyRun run("echo", "xterm-256color", "C.UTF-8", 24, 80);
+  PtyProgram run(ProbeStart("echo", "xterm-256color", "C.UTF-8", 24, 80));
   run.PumpUntilStarted();
   run.Send("a");
   run.Pump(10000, [&] { return run.terminal().RowText(0).starts_with("61/1E"); });
@@ -1141,7 +857,7 @@ TEST(TerminalPty, AWindowOneRowShortShowsTheScreenThroughTwentyFourRows) {
   const int status = run.WaitForExit();
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  const Report report = run.TakeReport();
+  const Report report = TakeReport(run);
   EXPECT_EQ(KeyCharacters(report.keys), "a" + keys + "\x1b");
   const Report shown = Through(report, 1);
   EXPECT_EQ(run.terminal().DifferenceFrom(shown.cells, shown.cursor), "");
@@ -1152,7 +868,7 @@ TEST(TerminalPty, AWindowOneRowShortShowsTheScreenThroughTwentyFourRows) {
 // With the cursor hidden, the rows follow the latest change: down to row
 // 25 when it lies there, back to row 1 when it lies there.
 TEST(TerminalPty, AWindowOneRowShortFollowsTheLatestChange) {
-  PtyRun run("status", "xterm-256color", "C.UTF-8", 24, 80);
+  PtyProgram run(ProbeStart("status", "xterm-256color", "C.UTF-8", 24, 80));
   run.PumpUntilStarted();
   run.Send("a");  // on row 25
   run.Pump(10000, [&] { return run.terminal().RowText(23).starts_with("61/1E"); });
@@ -1163,7 +879,7 @@ TEST(TerminalPty, AWindowOneRowShortFollowsTheLatestChange) {
   run.Send("\x1b");
   const int status = run.WaitForExit();
   ASSERT_TRUE(WIFEXITED(status));
-  Report report = run.TakeReport();
+  Report report = TakeReport(run);
   report.cursor.visible = true;  // handed back, at the PC's cursor
   EXPECT_EQ(run.terminal().DifferenceFrom(report.cells, report.cursor), "");
   ExpectHandedBack(run, "status");
@@ -1173,7 +889,7 @@ TEST(TerminalPty, AWindowOneRowShortFollowsTheLatestChange) {
 // the terminal's Ctrl-Break chord leaves as SIGINT would; the end clears
 // the notice away.
 TEST(TerminalPty, NoKeyReachesThePcWhileTheNoticeShows) {
-  PtyRun run("echo", "xterm-256color", "C.UTF-8", 20, 60);
+  PtyProgram run(ProbeStart("echo", "xterm-256color", "C.UTF-8", 20, 60));
   run.Pump(10000, [&] { return ShowsNotice(run.terminal(), 20, 60); });
   ASSERT_TRUE(ShowsNotice(run.terminal(), 20, 60));
   run.Send("abc\x1b[A\r");
@@ -1184,13 +900,67 @@ TEST(TerminalPty, NoKeyReachesThePcWhileTheNoticeShows) {
   const int status = run.WaitForExit();
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT);
-  const Report report = run.TakeReport();
+  const Report report = TakeReport(run);
   EXPECT_EQ(report.note, "shutdown");
   EXPECT_EQ(report.keys, "");
   EXPECT_FALSE(ShowsNotice(run.terminal(), 20, 60));
   EXPECT_TRUE(AllBlank(run.terminal(), 20, 60)) << run.terminal().RowText(0, 60);
   EXPECT_EQ(run.terminal().CursorRow(), 0);
   ExpectAllHandedBack(run, "notice");
+}
+
+// A crash, or an end by a signal, hands the terminal back as every end
+// does: a notice showing is cleared away with the cursor home, whenever it
+// came; the PC's screen, once the notice has gone, stays.
+TEST(TerminalPty, AnAbnormalEndClearsTheNoticeAsEveryEndDoes) {
+  const struct {
+    const char* how;
+    int rows, columns;          // at the start
+    int end_rows, end_columns;  // when the signal comes
+    int signal_number;
+    bool dies;  // of the signal, as a crash does; else it ends as its end would
+  } rows[] = {
+      {"SIGSEGV behind the notice of a resize", 25, 80, 20, 60, SIGSEGV, true},
+      {"SIGABRT behind the notice of a resize", 25, 80, 20, 60, SIGABRT, true},
+      {"SIGTERM behind the notice of a resize", 25, 80, 20, 60, SIGTERM, false},
+      {"SIGSEGV behind the notice from the start", 20, 60, 20, 60, SIGSEGV, true},
+      {"SIGSEGV once a resize took the notice away", 20, 60, 25, 80, SIGSEGV, true},
+  };
+  for (const auto& row : rows) {
+    PtyProgram run(ProbeStart("wait", "xterm-256color", "C.UTF-8", row.rows, row.columns));
+    const auto notice = [&] { return ShowsNotice(run.terminal(), row.end_rows, row.end_columns); };
+    const bool small_at_end = row.end_rows < pc::ScreenRows - 1;
+    if (row.rows == pc::ScreenRows) {
+      PumpUntilShown(run, DrawnScreen());
+    } else {
+      run.Pump(10000, [&] { return ShowsNotice(run.terminal(), row.rows, row.columns); });
+    }
+    run.PumpUntilQuiet();
+    if (row.end_rows != row.rows) run.Resize(row.end_rows, row.end_columns);
+    if (small_at_end) {
+      run.Pump(10000, notice);
+    } else {
+      PumpUntilShown(run, DrawnScreen());
+    }
+    run.PumpUntilQuiet();
+    run.Signal(row.signal_number);
+    const int status = run.WaitForExit();
+    if (row.dies) {
+      ASSERT_TRUE(WIFSIGNALED(status)) << row.how;
+      EXPECT_EQ(WTERMSIG(status), row.signal_number) << row.how;
+    } else {
+      ASSERT_TRUE(WIFEXITED(status)) << row.how;
+      EXPECT_EQ(WEXITSTATUS(status), 128 + row.signal_number) << row.how;
+    }
+    EXPECT_FALSE(notice()) << row.how;
+    EXPECT_EQ(AllBlank(run.terminal(), row.end_rows, row.end_columns), small_at_end)
+        << row.how << ": " << run.terminal().RowText(0, row.end_columns);
+    if (small_at_end) {
+      EXPECT_EQ(run.terminal().CursorRow(), 0) << row.how;
+      EXPECT_EQ(run.terminal().CursorColumn(), 0) << row.how;
+    }
+    ExpectAllHandedBack(run, row.how);
+  }
 }
 
 // zolty's questions, and an answer to each without a comma.
@@ -1228,7 +998,7 @@ bool FileExists(const std::string& path) {
 }
 
 TEST(TerminalPty, ZoltyAtEightyByTwentyFourTakesAWholeRequest) {
-  PtyRun run("zolty", "xterm-256color", "C.UTF-8", 24, 80);
+  PtyProgram run(ProbeStart("zolty", "xterm-256color", "C.UTF-8", 24, 80));
   const EmulatedTerminal& terminal = run.terminal();
   run.Pump(10000, [&] { return ShowsRowStartingWith(terminal, 24, "Hit Enter For..."); });
   ASSERT_TRUE(ShowsRowStartingWith(terminal, 24, "Hit Enter For...")) << terminal.RowText(0);
@@ -1266,7 +1036,7 @@ TEST(TerminalPty, ZoltyAtEightyByTwentyFourTakesAWholeRequest) {
 }
 
 TEST(TerminalPty, ZoltyBehindTheNoticeWritesNothingTypedBlind) {
-  PtyRun run("zolty", "xterm-256color", "C.UTF-8", 20, 60);
+  PtyProgram run(ProbeStart("zolty", "xterm-256color", "C.UTF-8", 20, 60));
   run.Pump(10000, [&] { return ShowsNotice(run.terminal(), 20, 60); });
   ASSERT_TRUE(ShowsNotice(run.terminal(), 20, 60));
   // The whole request typed as fast as a paste, and again slowly.
@@ -1292,7 +1062,7 @@ TEST(TerminalPty, ZoltyBehindTheNoticeWritesNothingTypedBlind) {
 
 // tormex's title picture, once it stands still.
 std::vector<ShownCell> TormexTitle(const char* locale) {
-  PtyRun run("tormex", "xterm-256color", locale);
+  PtyProgram run(ProbeStart("tormex", "xterm-256color", locale));
   run.terminal().SetEightBit(std::string_view(locale) != "C.UTF-8");
   run.Pump(10000, [&] { return run.received().size() > 1000; });
   run.PumpUntilQuiet();
@@ -1335,7 +1105,7 @@ TEST(TerminalPty, TormexUnderLangCShowsThePictureOfUtf8CellByCell) {
 
 TEST(TerminalPty, NotATerminalIsOneLineOnStandardError) {
   const std::string command =
-      ProbePath() +
+      std::string(PROBE_PATH) +
       " draw /dev/null </dev/null 2>&1 >/tmp/probe_out_$$ ; "
       "echo \"status=$?\"; wc -c </tmp/probe_out_$$; rm -f /tmp/probe_out_$$";
   std::FILE* pipe = popen(command.c_str(), "r");
