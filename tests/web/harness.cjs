@@ -1,8 +1,8 @@
 // What the page's tests and figures put into the page before its scripts
-// run: a log of each run (start, frames, waits, sounds, end), the square
-// waves Web Audio plays, and, where a case asks, a disk that fills up, a
-// folder in the way of the program's file and blinking held in its visible
-// phase. It wraps the programs' module factory, which the page calls
+// run: a log of each run (start, frames and the screen last presented,
+// waits, sounds, end), the square waves Web Audio plays, and, where a case
+// asks, a disk that fills up, a folder in the way of the program's file and
+// blinking held in its visible phase. It wraps the programs' module factory, which the page calls
 // with its own functions, so the page itself ships none of it.
 'use strict';
 
@@ -12,7 +12,17 @@ function Harness(config) {
     running: false, exitCode: null, startMs: 0, sounds: [], presents: 0, firstPresentMs: null,
     lastPresentMs: null, firstFrameMs: null, waiting: false, oscillators: 0, audio: null,
     nowMs() { return this.startMs ? performance.now() - this.startMs : 0; },
+    // The screen as the program last presented it: video memory's
+    // characters and attributes, the cursor and the colours' mode.
+    shown: null,
+    screen() {
+      const {cells, cursor, mono} = this.shown || Blank();
+      return {cells: Array.from(cells), cursor: cursor.slice(), mono};
+    },
   };
+  // 80x25 cells of a character and an attribute each.
+  const ScreenBytes = 80 * 25 * 2;
+  const Blank = () => ({cells: new Uint8Array(ScreenBytes), cursor: [0, 0, 0, 0], mono: false});
   // The in-memory file system's number for a full disk (WASI's ENOSPC).
   const NoSpace = 51;
 
@@ -44,7 +54,7 @@ function Harness(config) {
         if (config.diskLimit !== null && config.diskLimit !== undefined) LimitWrites(this.FS, config.diskLimit);
         if (config.inTheWay) this.FS.mkdir('/pc/' + config.inTheWay);
         Object.assign(log, {running: true, exitCode: null, sounds: [], presents: 0,
-                            firstPresentMs: null, lastPresentMs: null});
+                            firstPresentMs: null, lastPresentMs: null, shown: null});
         options.pcStart.call(this, facts);
         log.startMs = performance.now();
       },
@@ -52,6 +62,9 @@ function Harness(config) {
         options.pcPresent.apply(this, args);
         ++log.presents;
         log.lastPresentMs = performance.now();
+        const [cellsPointer, mono, row, column, visible, halfBlock] = args;
+        log.shown = {cells: this.HEAPU8.slice(cellsPointer, cellsPointer + ScreenBytes),
+                     cursor: [row, column, visible, halfBlock], mono: !!mono};
         if (log.firstPresentMs === null) {
           log.firstPresentMs = log.lastPresentMs;
           // The first frame that shows the program's screen.

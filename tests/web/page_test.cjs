@@ -1,6 +1,6 @@
 // The browser edition against the scripted back end: each key script typed
-// at the page in headless Chromium, the screens read back through the
-// page's one read-back (pcScreen) and compared with the native snapshots of
+// at the page in headless Chromium, the screens the program presents (as
+// the harness keeps them) compared with the native snapshots of
 // the same script, the canvas at the end compared with the screenshot
 // tool's PNG, and the files downloaded from the page compared with the
 // native ones; then the page at a phone's size typed by touch, at narrow
@@ -74,7 +74,7 @@ function Difference(what, shown, expected) {
 async function CheckScreen(page, what, expected, atMs) {
   try {
     await page.waitForFunction((cells, cursor, untilMs) => {
-      const screen = pcScreen();
+      const screen = pcHarness.screen();
       const same = screen.cursor.every((value, i) => value === cursor[i]) &&
           screen.cells.every((value, i) => value === cells[i]);
       return same || pcHarness.nowMs() > untilMs || !pcHarness.running;
@@ -82,7 +82,7 @@ async function CheckScreen(page, what, expected, atMs) {
   } catch (error) {
     return [`${what}: ${error.message}`];
   }
-  const shown = await page.evaluate(() => pcScreen());
+  const shown = await page.evaluate(() => pcHarness.screen());
   return Same(shown, expected) ? [] : [Difference(what, shown, expected)];
 }
 
@@ -287,7 +287,7 @@ async function OneFile(browser, url) {
 // next word, and then the tab says it is shown.
 async function HiddenTab(browser, url) {
   const page = await browser.newPage();
-  const Screen = () => JSON.stringify(pcScreen().cells);
+  const Screen = () => JSON.stringify(pcHarness.screen().cells);
   try {
     await InstallHarness(page);
     await page.goto(url, {waitUntil: 'load'});
@@ -311,7 +311,7 @@ async function HiddenTab(browser, url) {
       window.setTimeout = window.heldSetTimeout;
     });
     try {
-      await page.waitForFunction((shown) => JSON.stringify(pcScreen().cells) !== shown,
+      await page.waitForFunction((shown) => JSON.stringify(pcHarness.screen().cells) !== shown,
                                  {timeout: EndMs}, before);
     } catch (error) {
       return ['the menu\'s pause, over while the tab was hidden, did not end when it was shown'];

@@ -494,10 +494,6 @@
     });
   }
 
-  // The one thing the page's tests read back: the screen as the page has
-  // it (characters and attributes, and the cursor).
-  window.pcScreen = () => ({cells: Array.from(shown.cells), cursor: shown.cursor.slice(), mono: shown.mono});
-
   // --- the page ---
 
   if (typeof WebAssembly !== 'object' || !window.DecompressionStream) {
