@@ -121,13 +121,9 @@ TEST(ZoltyInATerminal, TheRequestTypedThereWritesTheSameFile) {
 
   PtyProgram pty(Zolty());
   ASSERT_TRUE(pty.PumpAtMost(10000, [&] { return RowStartsWith(pty, 15, "Hit Enter For..."); }));
-  // An Enter that a "*" poll takes is lost: press it again until one is taken.
-  const auto requesting = [&] { return RowStartsWith(pty, 14, "jEW sELECTED aSCII rEQUEST"); };
-  for (int tries = 0; tries < 10 && !requesting(); ++tries) {
-    pty.Send("\r");
-    pty.PumpAtMost(1000, requesting);
-  }
-  ASSERT_TRUE(requesting());
+  // An Enter that a "*" poll takes is lost: pressed again until one is taken.
+  ASSERT_TRUE(
+      pty.SendUntil("\r", [&] { return RowStartsWith(pty, 14, "jEW sELECTED aSCII rEQUEST"); }));
   for (const Answer& answer : Answers) {
     ASSERT_TRUE(pty.PumpAtMost(10000, [&] { return Asking(pty, answer.prompt); })) << answer.prompt;
     pty.Send(answer.typed + "\r");

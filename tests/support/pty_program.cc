@@ -211,6 +211,14 @@ void PtyProgram::Send(std::string_view bytes) {
   [[maybe_unused]] const ssize_t sent = write(master_, bytes.data(), bytes.size());
 }
 
+bool PtyProgram::SendUntil(std::string_view bytes, const std::function<bool()>& done) {
+  for (int presses = 0; presses < 10 && !done(); ++presses) {
+    Send(bytes);
+    PumpAtMost(1000, done);
+  }
+  return done();
+}
+
 void PtyProgram::Resize(int rows, int columns) {
   terminal_.Resize(rows, columns);
   winsize size{};

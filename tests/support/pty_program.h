@@ -76,6 +76,9 @@ class PtyProgram {
 
   // Bytes typed, or a terminal's answer.
   void Send(std::string_view bytes);
+  // Types a key again, a second apart, until done says so (the menu's polls
+  // may each lose one): whether it did within ten presses.
+  bool SendUntil(std::string_view bytes, const std::function<bool()>& done);
   // The window's new size: the emulator's, and the terminal's (SIGWINCH).
   void Resize(int rows, int columns);
   void Signal(int signal_number) const;

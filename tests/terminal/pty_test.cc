@@ -1004,12 +1004,8 @@ TEST(TerminalPty, ZoltyAtEightyByTwentyFourTakesAWholeRequest) {
   ASSERT_TRUE(ShowsRowStartingWith(terminal, 24, "Hit Enter For...")) << terminal.RowText(0);
   EXPECT_FALSE(ShowsNotice(terminal, 24, 80));
   // An Enter that a "*" poll takes is lost: pressed again until one is taken.
-  const auto requesting = [&] { return ShowsRowStartingWith(terminal, 24, "jEW sELECTED"); };
-  for (int tries = 0; tries < 10 && !requesting(); ++tries) {
-    run.Send("\r");
-    run.PumpAtMost(1000, requesting);
-  }
-  ASSERT_TRUE(requesting());
+  ASSERT_TRUE(
+      run.SendUntil("\r", [&] { return ShowsRowStartingWith(terminal, 24, "jEW sELECTED"); }));
   for (const auto& answer : ZoltyAnswers) {
     run.Pump(10000, [&] { return Asking(terminal, answer.prompt); });
     ASSERT_TRUE(Asking(terminal, answer.prompt)) << answer.prompt;
